@@ -1,0 +1,411 @@
+#include "wexa/SettingsTool.h"
+
+#include "libs/sources/common/Tools/CheckArgs.h"
+#include "wexa/CScoreMap.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kParseErrorFormat = "Error parsing configuration file in line '%s'!";
+
+constexpr TCommonSettings kCommonDefaults = {
+    0.799f,  // IntervalLength
+    false,   // IsUseUncertain
+    false,   // IsUseMixMode
+    false,   // IsUseDistance
+    1.0f,    // AllWeight
+    0.2f,    // SilWeight
+    0.8f,    // VoiWeight
+    1.0f,    // AllCoefficient
+    1.0f,    // SilCoefficient
+    10.0f,   // VoiCoefficient
+    -40.0f,  // SilThreshold
+    true,    // IsOnePointSil
+    false,   // IsNormResult
+    false,   // IsMapScore
+    false,   // IsSilenceCorrection
+    false,   // IsSectionRead
+};
+
+}  // namespace
+
+// The defaults hold from the start, before any reading.
+TCommonSettings dCommonSettings = kCommonDefaults;
+std::vector<TOneCorrection> dCorrectionsList;
+std::vector<TOneSRCorrection> dSRCorrectionsList;
+
+namespace {
+
+bool Contains(const char* text, const char* word) {
+    return std::strstr(text, word) != nullptr;
+}
+
+// strtod, stored as float: a value beyond the float range becomes an infinity of its sign
+// (what the conversion gives on IEEE hardware) instead of an undefined conversion.
+float ToFloat(double v) {
+    if (v > FLT_MAX) {
+        return HUGE_VALF;
+    }
+    if (v < -FLT_MAX) {
+        return -HUGE_VALF;
+    }
+    return static_cast<float>(v);
+}
+
+// Applies the KillSpaces rule to [begin, end) and copies at most kPairTextMax characters.
+void CopyCleaned(const char* begin, const char* end, char (&target)[kPairTextMax + 1]) {
+    std::string text(begin, end);
+    KillSpaces(reinterpret_cast<unsigned char*>(&text[0]));
+    const size_t n = std::min(std::strlen(text.c_str()), static_cast<size_t>(kPairTextMax));
+    std::memcpy(target, text.c_str(), n);
+    target[n] = 0;
+}
+
+// How a common-settings key reads its value.
+enum ECommonKind { kFloatValue, kTrueWord, kNotFalse };
+
+struct TCommonKey {
+    const char* name;
+    ECommonKind kind;
+    float TCommonSettings::*number;
+    bool TCommonSettings::*flag;
+};
+
+// In the order in which the keys are tried; the first name found in the key wins.
+const TCommonKey kCommonKeys[] = {
+    {"IntervalLength", kFloatValue, &TCommonSettings::IntervalLength, nullptr},
+    {"IsUseUncertain", kTrueWord, nullptr, &TCommonSettings::IsUseUncertain},
+    {"IsUseMixMode", kTrueWord, nullptr, &TCommonSettings::IsUseMixMode},
+    {"IsUseDistance", kTrueWord, nullptr, &TCommonSettings::IsUseDistance},
+    {"AllWeight", kFloatValue, &TCommonSettings::AllWeight, nullptr},
+    {"SilWeight", kFloatValue, &TCommonSettings::SilWeight, nullptr},
+    {"VoiWeight", kFloatValue, &TCommonSettings::VoiWeight, nullptr},
+    {"AllCoefficient", kFloatValue, &TCommonSettings::AllCoefficient, nullptr},
+    {"SilCoefficient", kFloatValue, &TCommonSettings::SilCoefficient, nullptr},
+    {"VoiCoefficient", kFloatValue, &TCommonSettings::VoiCoefficient, nullptr},
+    {"SilThreshold", kFloatValue, &TCommonSettings::SilThreshold, nullptr},
+    {"IsOnePointSil", kNotFalse, nullptr, &TCommonSettings::IsOnePointSil},
+    {"IsNormResult", kNotFalse, nullptr, &TCommonSettings::IsNormResult},
+    {"IsMapScore", kTrueWord, nullptr, &TCommonSettings::IsMapScore},
+    {"IsSilenceCorrection", kTrueWord, nullptr, &TCommonSettings::IsSilenceCorrection},
+};
+
+// Sets one common setting from its value; false when the value fails its check.
+bool ApplyCommonKey(const TCommonKey& key, const char* value) {
+    if (key.kind == kFloatValue) {
+        if (!CheckFloat(value)) {
+            return false;
+        }
+        dCommonSettings.*key.number = ToFloat(std::strtod(value, nullptr));
+        return true;
+    }
+    if (!CheckBoolean(value)) {
+        return false;
+    }
+    if (key.kind == kTrueWord) {
+        dCommonSettings.*key.flag = Contains(value, "true") && !Contains(value, "false");
+    } else {
+        dCommonSettings.*key.flag = !Contains(value, "false");
+    }
+    return true;
+}
+
+// One numeric key of a correction section.
+struct TNumberKey {
+    const char* name;
+    double* target;
+};
+
+// Reads the first key of keys found in pair.key; 1 when its value fails CheckFloat, else 0.
+template <size_t N>
+int ApplyNumberKey(const TNumberKey (&keys)[N], const TValPair& pair) {
+    for (const TNumberKey& key : keys) {
+        if (Contains(pair.key, key.name)) {
+            if (!CheckFloat(pair.value)) {
+                return 1;
+            }
+            *key.target = std::strtod(pair.value, nullptr);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Ends a reader whose file could not be read to its end as one that could not be opened.
+int FinishRead(std::FILE* file) {
+    if (std::ferror(file) != 0) {
+        PrintCfgOpenError();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void KillSpaces(unsigned char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    unsigned char* out = text;
+    for (unsigned char* p = text; *p != 0; ++p) {
+        if (*p > ' ') {
+            *out++ = *p;
+        }
+    }
+    *out = 0;
+}
+
+int GetPair(char* line, TValPair& pair) {
+    const char* eq = std::strchr(line, '=');
+    if (eq == nullptr) {
+        return kPairNoEquals;
+    }
+    if (eq == line) {
+        pair.key[0] = 0;
+        return kPairEmptyKey;
+    }
+    CopyCleaned(line, eq, pair.key);
+    const char* value = eq + 1;
+    if (*value == 0) {
+        pair.value[0] = 0;
+        return kPairEmptyValue;
+    }
+    CopyCleaned(value, value + std::strlen(value), pair.value);
+    return 0;
+}
+
+TCfgFilePtr OpenCfgFile(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    return TCfgFilePtr(std::fopen(path, "r"));
+}
+
+bool NextCfgLine(std::FILE* file, char (&line)[kCfgLineBufferSize]) {
+    while (std::fgets(line, kCfgLineBufferSize, file) != nullptr) {
+        if (line[0] == ';' || line[0] == '#' || std::strlen(line) < 3) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+void PrintCfgOpenError() {
+    std::puts("Error! Could not open configuration file.");
+}
+
+void PrintCfgLineError(const char* line) {
+    std::printf(kParseErrorFormat, line);
+}
+
+int ReadCommonSettings(const char* path) {
+    dCommonSettings = kCommonDefaults;
+    TCfgFilePtr file = OpenCfgFile(path);
+    if (!file) {
+        PrintCfgOpenError();
+        return 1;
+    }
+    char line[kCfgLineBufferSize];
+    bool inSection = false;
+    while (NextCfgLine(file.get(), line)) {
+        if (!inSection) {
+            if (Contains(line, "BOF Common")) {
+                if (dCommonSettings.IsSectionRead) {
+                    std::puts("A repeated section of the common settings was found.");
+                    return 1;
+                }
+                inSection = true;
+            }
+            continue;
+        }
+        if (Contains(line, "EOF Common")) {
+            dCommonSettings.IsSectionRead = true;
+            inSection = false;
+            continue;
+        }
+        TValPair pair;
+        const int code = GetPair(line, pair);
+        if (code != 0) {
+            PrintCfgLineError(line);
+            return code;
+        }
+        for (const TCommonKey& key : kCommonKeys) {
+            if (Contains(pair.key, key.name)) {
+                if (!ApplyCommonKey(key, pair.value)) {
+                    PrintCfgLineError(line);
+                    return 1;
+                }
+                break;
+            }
+        }
+    }
+    return FinishRead(file.get());
+}
+
+int ReadCorrections(const char* path) {
+    TCfgFilePtr file = OpenCfgFile(path);
+    if (!file) {
+        PrintCfgOpenError();
+        return 1;
+    }
+    char line[kCfgLineBufferSize];
+    bool inSection = false;
+    TOneCorrection entry = {};
+    const TNumberKey keys[] = {
+        {"IntStart", &entry.IntStart},
+        {"IntEnd", &entry.IntEnd},
+        {"Mult", &entry.Mult},
+        {"Shift", &entry.Shift},
+    };
+    while (NextCfgLine(file.get(), line)) {
+        if (!inSection) {
+            if (Contains(line, "BOF Correction")) {
+                entry = {-1.0, -1.0, 0.0, 0.0};
+                inSection = true;
+            }
+            continue;
+        }
+        if (Contains(line, "EOF Correction")) {
+            if (entry.IntStart == -1.0 || entry.IntEnd == -1.0) {
+                std::puts("Error! Correction interval is not set. Check WEXA configuration file.");
+                return 1;
+            }
+            if (entry.Mult == 0.0 && entry.Shift == 0.0) {
+                std::puts("Error! Correction value is not set. Check WEXA configuration file.");
+                return 1;
+            }
+            dCorrectionsList.push_back(entry);
+            inSection = false;
+            continue;
+        }
+        TValPair pair;
+        int code = GetPair(line, pair);
+        if (code == 0) {
+            code = ApplyNumberKey(keys, pair);
+        }
+        if (code != 0) {
+            PrintCfgLineError(line);
+            return code;
+        }
+    }
+    return FinishRead(file.get());
+}
+
+int ReadSRCorrections(const char* path) {
+    TCfgFilePtr file = OpenCfgFile(path);
+    if (!file) {
+        PrintCfgOpenError();
+        return 1;
+    }
+    char line[kCfgLineBufferSize];
+    bool inSection = false;
+    TOneSRCorrection entry = {};
+    const TNumberKey keys[] = {
+        {"SampleRate", &entry.SampleRate},
+        {"Shift", &entry.Shift},
+    };
+    while (NextCfgLine(file.get(), line)) {
+        if (!inSection) {
+            if (Contains(line, "BOF SR Correction")) {
+                entry = {-1.0, 0.0};
+                inSection = true;
+            }
+            continue;
+        }
+        if (Contains(line, "EOF SR Correction")) {
+            if (entry.SampleRate == -1.0) {
+                std::puts(
+                    "Error! SR Correction frequency is not set. Check WEXA configuration file.");
+                return 1;
+            }
+            if (entry.Shift == 0.0) {
+                std::puts("Error! SR Correction value is not set. Check WEXA configuration file.");
+                return 1;
+            }
+            dSRCorrectionsList.push_back(entry);
+            inSection = false;
+            continue;
+        }
+        TValPair pair;
+        const int code = GetPair(line, pair);
+        if (code != 0) {
+            PrintCfgLineError(line);
+            return code;
+        }
+        // A value that is no number is skipped without a message here.
+        ApplyNumberKey(keys, pair);
+    }
+    return FinishRead(file.get());
+}
+
+int ReadScoreMap(const char* path) {
+    TCfgFilePtr file = OpenCfgFile(path);
+    if (!file) {
+        PrintCfgOpenError();
+        return 1;
+    }
+
+    enum { kBefore, kInside, kAfter } state = kBefore;
+
+    bool lineRead = false;
+    char line[kCfgLineBufferSize];
+    while (NextCfgLine(file.get(), line)) {
+        if (state == kBefore) {
+            if (Contains(line, "BOF Scores Map")) {
+                state = kInside;
+            }
+            continue;
+        }
+        if (state == kAfter) {
+            if (Contains(line, "BOF Scores Map")) {
+                std::puts("A repeated section of the Scores Map was found.");
+                return 1;
+            }
+            continue;
+        }
+        if (Contains(line, "EOF Scores Map")) {
+            if (!lineRead) {
+                std::puts("Scores map reading error!");
+                return 1;
+            }
+            state = kAfter;
+            continue;
+        }
+        TValPair pair;
+        const int code = GetPair(line, pair);
+        if (code != 0) {
+            PrintCfgLineError(line);
+            return code;
+        }
+        if (Contains(pair.key, "ScoresLine")) {
+            if (!dScoresMap.ReadFromString(pair.value)) {
+                PrintCfgLineError(line);
+                return -1;
+            }
+            lineRead = true;
+        }
+    }
+    return FinishRead(file.get());
+}
+
+int CreateCorrection(double intStart, double intEnd, double shift, double mult) {
+    dCorrectionsList.push_back({intStart, intEnd, shift, mult});
+    return 0;
+}
+
+int CreateSRCorrection(double sampleRate, double shift) {
+    dSRCorrectionsList.push_back({sampleRate, shift});
+    return 0;
+}
+
+void ClearAllCorrections() {
+    dCorrectionsList.clear();
+    dSRCorrectionsList.clear();
+}

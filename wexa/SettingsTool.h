@@ -1,0 +1,96 @@
+#pragma once
+// Readers of the wexa configuration file. Each reader opens the file anew (read only), reads
+// it from the start line by line and fills one global table: the common settings, the score
+// corrections, the sample-rate corrections or the score map. Messages go to standard output.
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+// Longest key or value kept by GetPair; longer texts are cut.
+constexpr int kPairTextMax = 255;
+// Line buffer of the readers: a longer line is read as several lines.
+constexpr int kCfgLineBufferSize = 4096;
+
+struct TValPair {
+    char key[kPairTextMax + 1];
+    char value[kPairTextMax + 1];
+};
+
+struct TCommonSettings {
+    float IntervalLength;  // s
+    bool IsUseUncertain;
+    bool IsUseMixMode;
+    bool IsUseDistance;
+    float AllWeight;
+    float SilWeight;
+    float VoiWeight;
+    float AllCoefficient;
+    float SilCoefficient;
+    float VoiCoefficient;
+    float SilThreshold;  // dB
+    bool IsOnePointSil;
+    bool IsNormResult;
+    bool IsMapScore;
+    bool IsSilenceCorrection;
+    bool IsSectionRead;  // set at the end of the first "BOF Common" section
+};
+
+struct TOneCorrection {
+    double IntStart;  // upper end of the score range covered
+    double IntEnd;    // lower end
+    double Shift;
+    double Mult;
+};
+
+struct TOneSRCorrection {
+    double SampleRate;  // Hz
+    double Shift;
+};
+
+extern TCommonSettings dCommonSettings;
+extern std::vector<TOneCorrection> dCorrectionsList;
+extern std::vector<TOneSRCorrection> dSRCorrectionsList;
+
+// GetPair codes besides 0.
+enum : int {
+    kPairNoEquals = 2,
+    kPairEmptyKey = 3,
+    kPairEmptyValue = 4,
+};
+
+// Splits "key = value" at the first "=". Both parts lose control characters and blanks and
+// are cut to kPairTextMax characters. Returns 0 or one of the kPair... codes.
+int GetPair(char* line, TValPair& pair);
+
+// In place: characters below code 32 become blanks, then every blank is removed.
+void KillSpaces(unsigned char* text);
+
+int ReadCommonSettings(const char* path);
+int ReadCorrections(const char* path);
+int ReadSRCorrections(const char* path);
+int ReadScoreMap(const char* path);
+
+int CreateCorrection(double intStart, double intEnd, double shift, double mult);
+int CreateSRCorrection(double sampleRate, double shift);
+void ClearAllCorrections();
+
+// The line reading shared by every reader of the configuration file (also the detector list).
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+using TCfgFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+// Opens the configuration file for reading only; null when it cannot be opened.
+TCfgFilePtr OpenCfgFile(const char* path);
+
+// The next line of the file that the line rules keep (comments starting with ";" or "#" and
+// lines of fewer than 3 characters, line end included, are skipped); false at the end.
+bool NextCfgLine(std::FILE* file, char (&line)[kCfgLineBufferSize]);
+
+// Prints "Error! Could not open configuration file." on standard output.
+void PrintCfgOpenError();
+
+// Prints "Error parsing configuration file in line '%s'!" with the line on standard output.
+void PrintCfgLineError(const char* line);
