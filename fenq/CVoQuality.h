@@ -1,0 +1,271 @@
+#pragma once
+// The application object of fenq: one instance lives for the whole run. It holds the option
+// state filled by the command line, the input record of a comparison and the comparison engine,
+// and it carries the mode handlers. Name setters copy into the record's fixed buffers and return
+// false, changing nothing, for a text that does not fit; the spectrum-pairs and codec library
+// names are kept as pointers to the argument text, which outlives the object.
+
+#include "fenq/CCodecQualityInData.h"
+#include "fenq/TNameBuffer.h"
+#include "fenq/engine/CMainVQProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CVoQuality {
+public:
+    static constexpr std::size_t kSoundNameSize = 128;
+
+    CVoQuality() = default;
+    CVoQuality(const CVoQuality&) = delete;
+    CVoQuality& operator=(const CVoQuality&) = delete;
+
+    // Mode handlers; each returns the exit status of its mode.
+    int OnTestsCodecQuality();
+    int OnTestsCompareFiles(bool print);
+    int OnHSMGenerate(bool header);
+    int OnTestsFindInFiles();
+    int OnTestsCompareFolderFiles(bool print);
+    // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.
+    int OnPrintSoundsNames();
+
+    // Names (false: the text does not fit its buffer; nothing changed).
+    bool SetSrcVoiceFileName(const char* name);
+
+    bool SetReCodedFileName(const char* name) { return m_InData.tstFileName.Assign(name); }
+
+    bool SetSrcFilesFolder(const char* folder, const char* extension);
+
+    bool SetReCodedFilesFolder(const char* folder) {
+        return m_InData.tstFilesFolder.Assign(folder);
+    }
+
+    bool SetFilesReportFileName(const char* name) {
+        return m_InData.filesReportFileName.Assign(name);
+    }
+
+    bool SetFaultsReportFileName(const char* name) {
+        return m_InData.faultsReportFileName.Assign(name);
+    }
+
+    bool SetOutSpeechModelFileName(const char* name) { return m_OutFileName.Assign(name); }
+
+    bool SetPhonemeName(const char* name) { return m_PhonemeName.Assign(name); }
+
+    bool SetCodecDLLFileName(const char* name);
+
+    // Application settings.
+    void SetVoiceSourceType(int type);
+    void SetSignalSizeType(int size);
+    void SetQualityMode(int mode);  // 0, 1, 2 kept; anything else is 3
+
+    int GetQualityMode() const { return m_InData.qualityMode; }
+
+    void SetNumbebersOfLinksPoints(int points);
+    void SetEnvelopeSmoothingLevel(int level);
+
+    void SetSMVoiceType(int voice) { m_VoiceType = voice; }
+
+    void SetPhonemeLength(int samples) { m_PhonemeLength = samples; }
+
+    void EnableCodecPerformanceCalculation(bool on) { m_IsCodecPerformance = on; }
+
+    void EnableTiming(bool on) { m_IsTiming = on; }
+
+    void SetSpecPairsOut(const char* file, int count);
+
+    void SetNumDDigits(int digits) { m_NumDDigits = digits; }
+
+    void EnableTstEcho(bool on) { m_IsTstEcho = on; }
+
+    void EnableSrcEcho(bool on) { m_IsSrcEcho = on; }
+
+    void SetEchoInterval(int ms) { m_EchoInterval = ms; }
+
+    void SetEchoMinDelay(int ms) { m_EchoMinDelay = ms; }
+
+    void SetEchoMaxLength(int ms) { m_EchoMaxLength = ms; }
+
+    void SetTstChannel(int channel) { m_TstChannel = channel; }
+
+    void SetSrcChannel(int channel) { m_SrcChannel = channel; }
+
+    void EnableJSONOutput(bool on);
+    void EnableEnergyNormalization(bool on, bool rms);
+    // Chooses the printed estimates from letters ('%', 'm', 'p') or words ("MOS", "PESQ");
+    // false when the text chooses none.
+    bool SetOutputEstimations(const char* text);
+
+    // Engine settings, forwarded unchanged.
+    void SetCoefficientsType(int type) { m_Engine.SetBWtCoeffType(type); }
+
+    void EnableDeltaCorr(bool on) { m_Engine.EnableDeltaCorr(on); }
+
+    void SetIntegrationMode(int mode) { m_Engine.SetIntegrationMode(mode); }
+
+    void SetMusicMode(bool on) { m_Engine.SetMusicMode(on); }
+
+    void SetTstStartDelay(long samples) { m_Engine.SetTstStartDelay(samples); }
+
+    void EnableSpFreqCorrection(bool on) { m_Engine.EnableSpFreqCorrection(on); }
+
+    void EnablePsyFilter(bool on) { m_Engine.EnablePsyFilter(on); }
+
+    bool EnablePsyNormer(bool on) { return m_Engine.EnablePsyNormer(on); }
+
+    void SetFFTPowerBase(int power) { m_Engine.SetFFTPowerBase(power); }
+
+    void EnableSmartNorm(bool on) { m_Engine.EnableSmartNorm(on); }
+
+    void EnableAvlProcessor(bool on) { m_Engine.EnableAvlProcessor(on); }
+
+    void EnableVoIPFilter(bool on) { m_Engine.EnableVoIPFilter(on); }
+
+    void EnableGradations(bool on) { m_Engine.EnableGradations(on); }
+
+    void SetAbsoluteSrcTrim(bool absolute) { m_Engine.SetAbsoluteSrcTrim(absolute); }
+
+    void SetAbsoluteTstTrim(bool absolute) { m_Engine.SetAbsoluteTstTrim(absolute); }
+
+    void SetSrcTrimLevel(double dB) { m_Engine.SetSrcTrimLevel(dB); }
+
+    void SetTstTrimLevel(double dB) { m_Engine.SetTstTrimLevel(dB); }
+
+    void SetShortFileLength(double seconds) { m_Engine.SetShortFileLength(seconds); }
+
+    void SetFstCoefficient(float value) { m_Engine.SetFstCoefficient(value); }
+
+    void SetSrcFileCut(long start, long length) { m_Engine.SetSrcFileCut(start, length); }
+
+    void SetTstFileCut(long start, long length) { m_Engine.SetTstFileCut(start, length); }
+
+    void EnablePitchHisto(bool calculate, bool use) { m_Engine.EnablePitchHisto(calculate, use); }
+
+    void EnableLevelHisto(bool calculate, bool useValues, bool useSteps) {
+        m_Engine.EnableLevelHisto(calculate, useValues, useSteps);
+    }
+
+    void EnableMOSUpperBound(float bound, float c1, float c2, float c3, bool on) {
+        m_Engine.EnableMOSUpperBound(bound, c1, c2, c3, on);
+    }
+
+    void EnableSNREvalItems(int item, bool on) { m_Engine.EnableSNREvalItems(item, on); }
+
+    void SetDiapasone(float low, float high) { m_Engine.SetDiapasone(low, high); }
+
+    void SetFluidsLevelFlag(bool on) { m_Engine.SetFluidsLevelFlag(on); }
+
+    void SetHearingThresholdFlag(bool on) { m_Engine.SetHearingThresholdFlag(on); }
+
+    void SetHThreshShifterFlag(bool on) { m_Engine.SetHThreshShifterFlag(on); }
+
+    void SetLongTermHThreshFlag(bool on) { m_Engine.SetLongTermHThreshFlag(on); }
+
+    void SetShortTermHThreshFlag(bool on) { m_Engine.SetShortTermHThreshFlag(on); }
+
+    void SetTonesPartFlag(bool on) { m_Engine.SetTonesPartFlag(on); }
+
+    void SetNoisesPartFlag(bool on) { m_Engine.SetNoisesPartFlag(on); }
+
+    void SetPostMaskingFlag(bool on) { m_Engine.SetPostMaskingFlag(on); }
+
+    void SetPreMaskingFlag(bool on) { m_Engine.SetPreMaskingFlag(on); }
+
+    void SetPainThresholdFlag(bool on) { m_Engine.SetPainThresholdFlag(on); }
+
+    // Find-mode fields of the record.
+    void SetFindingThresh(double value) { m_InData.findingThresh = value; }
+
+    void SetFindingAvgThresh(double value) { m_InData.findingAvgThresh = value; }
+
+    void SetFindingTShift(double seconds) { m_InData.findingTShift = seconds; }
+
+    // Read access for the modes and the tests.
+    const CCodecQualityInData& GetInData() const { return m_InData; }
+
+    const CMainVQProcessor& GetEngine() const { return m_Engine; }
+
+    const char* GetCodecDLLFileName() const { return m_CodecDLLFileName; }
+
+    int GetGeneratedSource() const { return m_IsGeneratedSource; }
+
+    int GetSignalSizeType() const { return m_SignalSize; }
+
+    const char* GetOutSpeechModelFileName() const { return m_OutFileName.c_str(); }
+
+    const char* GetPhonemeName() const { return m_PhonemeName.c_str(); }
+
+    int GetSMVoiceType() const { return m_VoiceType; }
+
+    int GetPhonemeLength() const { return m_PhonemeLength; }
+
+    bool IsCodecPerformance() const { return m_IsCodecPerformance; }
+
+    int GetNumbebersOfLinksPoints() const { return m_LinksPoints; }
+
+    int GetEnvelopeSmoothingLevel() const { return m_SmoothingLevel; }
+
+    bool IsOutPercent() const { return m_IsOutPercent; }
+
+    bool IsOutMOS() const { return m_IsOutMOS; }
+
+    bool IsOutPESQ() const { return m_IsOutPESQ; }
+
+    bool IsTiming() const { return m_IsTiming; }
+
+    const char* GetSpecPairsFileName() const { return m_SpecPairsFileName; }
+
+    int GetSpecPairsCount() const { return m_SpecPairsCount; }
+
+    int GetNumDDigits() const { return m_NumDDigits; }
+
+    bool IsJSONOutput() const { return m_IsJSONOutput; }
+
+    bool IsTstEcho() const { return m_IsTstEcho; }
+
+    bool IsSrcEcho() const { return m_IsSrcEcho; }
+
+    int GetEchoInterval() const { return m_EchoInterval; }
+
+    int GetEchoMinDelay() const { return m_EchoMinDelay; }
+
+    int GetEchoMaxLength() const { return m_EchoMaxLength; }
+
+    int GetTstChannel() const { return m_TstChannel; }
+
+    int GetSrcChannel() const { return m_SrcChannel; }
+
+private:
+    // Declaration order is destruction order in reverse: the reasons collector goes first, then
+    // the engine, the band-noise generator and the record.
+    CCodecQualityInData m_InData;
+    // The band-noise generator (CSignalBands) goes here.
+    CMainVQProcessor m_Engine;
+    // The reasons collector (CFaultsAnalyzer) goes here.
+
+    const char* m_CodecDLLFileName = nullptr;
+    int m_IsGeneratedSource = 0;  // 1 when the source kind is not a file
+    int m_SignalSize = 1;         // band-noise source: 0 short, 1 normal, 2 long
+    TNameBuffer<CCodecQualityInData::kNameSize> m_OutFileName;  // generate mode output
+    TNameBuffer<kSoundNameSize> m_PhonemeName;                  // generate mode sound or model
+    int m_VoiceType = 0;                                        // 0 female, 1 male
+    int m_PhonemeLength = 8000;                                 // samples
+    bool m_IsCodecPerformance = false;
+    int m_LinksPoints = -1;     // copy of the record's value, for the PESQ-like mapping
+    int m_SmoothingLevel = -1;  // copy of the record's value
+    bool m_IsOutPercent = true;
+    bool m_IsOutMOS = true;
+    bool m_IsOutPESQ = false;
+    bool m_IsTiming = false;
+    const char* m_SpecPairsFileName = nullptr;
+    int m_SpecPairsCount = 0;
+    int m_NumDDigits = 0;  // stored only
+    bool m_IsJSONOutput = false;
+    bool m_IsTstEcho = false;
+    bool m_IsSrcEcho = false;
+    int m_EchoInterval = 4096;   // ms
+    int m_EchoMinDelay = 50;     // ms
+    int m_EchoMaxLength = 3000;  // ms
+    int m_TstChannel = -1;       // -1: weighted mix of all channels
+    int m_SrcChannel = -1;
+};

@@ -1,0 +1,5 @@
+#include "fenq/VQcmd.h"
+
+int main(int argc, char** argv) {
+    return local_main(argc, argv);
+}

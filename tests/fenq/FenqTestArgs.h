@@ -1,0 +1,52 @@
+#pragma once
+// An argument vector for in-process calls of the fenq command line: writable copies of the
+// texts (the help pass empties some in place), with "fenq" as argv[0] and a null at argv[argc].
+
+#include "fenq/VQcmd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class TArgs {
+public:
+    explicit TArgs(std::vector<std::string> args) : m_Texts(std::move(args)) {
+        m_Texts.insert(m_Texts.begin(), "fenq");
+        for (std::string& text : m_Texts) {
+            m_Pointers.push_back(text.data());
+        }
+        m_Pointers.push_back(nullptr);
+    }
+
+    TArgs(const TArgs&) = delete;
+    TArgs& operator=(const TArgs&) = delete;
+
+    int argc() const { return static_cast<int>(m_Texts.size()); }
+
+    char** argv() { return m_Pointers.data(); }
+
+private:
+    std::vector<std::string> m_Texts;
+    std::vector<char*> m_Pointers;
+};
+
+struct TMainRun {
+    int status;
+    std::string output;
+};
+
+// Runs the whole start-up in this process and returns its status and console output.
+inline TMainRun RunLocalMain(std::vector<std::string> args) {
+    TArgs a(std::move(args));
+    testing::internal::CaptureStdout();
+    const int status = local_main(a.argc(), a.argv());
+    return {status, testing::internal::GetCapturedStdout()};
+}
+
+inline std::string CapturedCmdError(int code) {
+    testing::internal::CaptureStdout();
+    TranslateCMDErrors(code);
+    return testing::internal::GetCapturedStdout();
+}
