@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# bench/run.sh [BUILD_DIR]: real-time factors on long recordings.
+# Makes 10- and 60-minute recordings at 8 kHz and 48 kHz (speech with pauses over low noise,
+# looped), then prints for each program run the seconds of audio per second of CPU time and
+# the peak resident memory. Nothing is asserted: the figures are for reading.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+work=${BENCH_DIR:-$root/build/bench}
+mkdir -p "$work"
+
+[ -f "$work/speech_8k.wav" ] || bash "$root/examples/make_examples.sh" "$work" >/dev/null
+for minutes in 10 60; do
+  for rate in 8000 48000; do
+    f="$work/long_${minutes}m_${rate}.wav"
+    if [ ! -f "$f" ]; then
+      reps=$(( minutes * 60 * 1000 / 17598 + 1 ))
+      sox -R -V1 "$work/speech_8k.wav" -r "$rate" "$f" repeat "$reps" trim 0 "$(( minutes * 60 ))"
+    fi
+  done
+done
+
+measure() {  # measure LABEL SECONDS_OF_AUDIO COMMAND...
+  local label=$1 audio=$2
+  shift 2
+  local out
+  out=$( { /usr/bin/time -f '%U %S %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1 )
+  read -r user sys maxkb <<<"$out"
+  awk -v l="$label" -v a="$audio" -v u="$user" -v s="$sys" -v m="$maxkb" \
+    'BEGIN { cpu = u + s; if (cpu <= 0) cpu = 0.001;
+             printf "%-34s %8.1f s audio  %8.2f s CPU  %9.1f x real time  %8.1f MiB peak\n",
+                    l, a, cpu, a / cpu, m / 1024 }'
+}
+
+cfg="$root/wexa/wexa.cfg"
+printf '%s\n' "Real-time factors (audio seconds per CPU second), build: $build"
+for minutes in 10 60; do
+  for rate in 8000 48000; do
+    f="$work/long_${minutes}m_${rate}.wav"
+    if [ -x "$build/wexa/wexa" ] && [ -f "$cfg" ]; then
+      (cd "$work" && measure "wexa analysis ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
+        "$build/wexa/wexa" --mode analysis --config "$cfg" --input "$f" --report "$work/r.txt")
+    fi
+    if [ -x "$build/fenq/fenq" ]; then
+      measure "fenq files ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
+        "$build/fenq/fenq" -nologo -mode files -src file "$f" -tstf "$f"
+    fi
+  done
+done
