@@ -5,10 +5,24 @@
 // comparison itself are added beside them. Frequencies in Hz, levels in dB, lengths in samples
 // unless a setter says otherwise.
 
+#include "fenq/engine/CCorrelator.h"
+#include "fenq/engine/CCorrelator2D.h"
+#include "fenq/psycho/CIntegrator.h"
+#include "fenq/psycho/CNeutralizer.h"
+#include "fenq/psycho/CTDBandsTable.h"
+#include "fenq/psycho/CTVBandsTable.h"
+#include "fenq/psycho/CTVSNRBandsTable.h"
+#include "libs/sources/common/CFFT.h"
+#include "libs/sources/common/CSmartSamples.h"
+
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class CFaultsAnalyzer;
+// The psychoacoustic filter of the frame processing. It is not part of this build: the engine
+// keeps its four filter slots empty, so a frame always goes on unfiltered (see ProcessData).
+class CPsyFilter;
 
 // Error codes of one comparison (0: none). The numbers are printed to users and returned as the
 // exit status, so they never change.
@@ -123,6 +137,43 @@ struct TVQOptions {
     TVQPsySetting<bool> painThreshold;
 };
 
+// Per part and recording: the numbers of active and inactive 10 ms activity marks.
+struct TVLensData {
+    std::int32_t active = 0;
+    std::int32_t inactive = 0;
+};
+
+// What the engine measured on one recording during the last pass (levels in dB, positions in
+// samples of the recording's own rate).
+struct TVSignalFacts {
+    double snr = 0.0;      // maximum - floor of the 30 ms levels
+    double maximum = 0.0;  // highest counted 30 ms level
+    double floor = 0.0;    // lowest counted 30 ms level
+    double mean = 0.0;     // mean of the counted 30 ms levels
+    double rmsBounded = 0.0;
+    bool rmsBoundedValid = true;
+    double rms = 0.0;
+    double vadAverage = 0.0;  // mean 10 ms energies: all frames, voice frames, other frames
+    double vadActive = 0.0;
+    double vadPassive = 0.0;
+    std::int16_t sampleMean = 0;  // statistics of the 16-bit view
+    std::int16_t sampleMin = 0;
+    std::int16_t sampleMax = 0;
+    double clipping = 0.0;  // % of neighbouring samples stuck at the extremes
+    std::int32_t start = 0;  // first active sample
+    std::int32_t end = 0;    // end of activity (exclusive sample index)
+    bool hasASR = false;     // the active speech ratio could be measured
+    double asr = 0.0;        // active speech ratio, %
+};
+
+// Marks of voice activity, one per 10 ms step of a recording (1 voice, 0 none).
+using TVMarks = std::vector<std::int16_t>;
+
+constexpr int kVQSignals = 2;   // 0 source, 1 test
+constexpr int kVQMaxParts = 10;
+constexpr int kVQBandKinds = 6;  // the band divisions; kinds 0 .. 4 speech, 5 music
+constexpr int kVQPsyFilters = 4;  // source, test, source background, test background
+
 // FFT power of a sampling frequency (or any length): the bit length of the value clamped to
 // 7..16 (values of 0 and below give 7); size = 2^power, half = size / 2, twice = size * 2.
 // Returns the power.
@@ -136,6 +187,67 @@ public:
     CMainVQProcessor() = default;
     CMainVQProcessor(const CMainVQProcessor&) = delete;
     CMainVQProcessor& operator=(const CMainVQProcessor&) = delete;
+
+    // ---- File set-up and entry points ----
+
+    // Reads both files, applies the manual cuts and checks lengths and rates. 0 and the larger
+    // sample count through `longest` (when given), or an error code (returned, not stored).
+    int LOpenFiles(const char* sourcePath, const char* testPath, int* longest);
+    // Fills both stores from float arrays and allocates the marks; no checks; 0.
+    int LOpenMemFiles(const float* source, int sourceCount, int sourceRate, const float* test,
+                      int testCount, int testRate);
+    // Prepares FFTs, accumulators and band tables for the opened files.
+    void FLInit(bool findMode);
+    // Releases what FLInit and the set-up allocated (stores and marks included).
+    void FLFini();
+    // Sets the number of parts from a store's length (codec path).
+    void CalculateCodedDataPerts(CSmartSamples* store);
+    // One of the two recordings is shorter than the short-file length.
+    bool IsShortFiles();
+
+    // ---- Levels, SNR and voice activity marks ----
+
+    // Mean 10 ms energies (dB) of all frames, of the voice frames and of the others.
+    void CalculatePowers(CSmartSamples* s, double& average, double& active, double& passive);
+    // The range of the 30 ms levels (dB): returns maximum - floor.
+    double SNRProcessor(CSmartSamples* s, double& floor, double& maximum, double& mean);
+    // Fills the marks; returns the first active sample and the end of activity through `end`.
+    int ProcessVAD(CSmartSamples* s, TVMarks& marks, int& end);
+    // Sets the number of parts when it is automatic (-1, -2), from the source's marks.
+    void CalculateNLinkPoints(CSmartSamples* s, int count, int start, const TVMarks& marks);
+    // Activity agreement of the two files, 0.5 to 1. Needs a source span of one 10 ms step.
+    double ProcessVads(const TVMarks& sourceMarks, int sourceEnd, int sourceStart,
+                       const TVMarks& testMarks, int testEnd, int testStart, int sourceRate,
+                       int testRate) const;
+    // One frame of `count` samples at `rate` to 8000 Hz in out[0 .. outSize): returns the
+    // number of samples made; the rest of `out` is zero.
+    static int ReSample(int rate, const std::int16_t* in, std::int16_t* out, int count,
+                        int outSize);
+    // Marks every 10 ms step of the usable length as active.
+    void FillVAD(CSmartSamples* s, TVMarks& marks);
+    // Active speech ratio (%) of marks from `start` below `limit`; false when nothing counts.
+    static bool ProcessASR(CSmartSamples* s, const CFFT* fft, int limit, int start,
+                           const TVMarks& marks, double& ratio);
+    // Normalised correlation of two mark sequences over n marks.
+    static double VACorr(const std::int16_t* a, const std::int16_t* b, int n);
+
+    // ---- Part framing and spectra ----
+
+    // Frames [start, end) of a store into the speech or pause accumulator (and, in modes 2
+    // and 3, the six SNR band tables) by the marks; 0, or -1 when end lies before sample N.
+    int ProcessData(CSmartSamples* s, int end, int start, const CFFT* fft, CIntegrator* speech,
+                    CIntegrator* pause, CTVSNRBandsTable* speechSNR, CTVSNRBandsTable* pauseSNR,
+                    const TVMarks& marks, CPsyFilter* filter, TVLensData* counts);
+    // Adds the pause frames of [start, end) to the background accumulator.
+    void ProcessAvlData(CSmartSamples* s, int start, int end, const CFFT* fft,
+                        CIntegrator* background, const TVMarks& marks, CPsyFilter* filter);
+    static void FillTables(const CIntegrator* spectrum, CTVBandsTable* tables, int n);
+    static void FillLogTables(const CIntegrator* spectrum, CTVBandsTable* tables, int n);
+    static void FillSLTables(const CIntegrator* spectrum, CTDBandsTable& table);
+    // For n table pairs: every band of a less the same band of b, not below 0.
+    static void CompactBands(CTVBandsTable* a, const CTVBandsTable* b, int n);
+    // Hop of the frames in 10 ms steps for an FFT of n points at a rate.
+    int GetHop(int n, int rate) const;
 
     // Options. Setters that clamp or refuse say so; the others store their argument.
     void SetNParts(int parts);       // -1, -2 kept; below 1 -> 1; above 10 -> 10
@@ -245,11 +357,105 @@ public:
 
     CFaultsAnalyzer* GetCollector() const { return m_Collector; }
 
+    // The two recordings (the application selects their channels before a read).
+    CSmartSamples* GetSrcData() { return &m_Src; }
+
+    CSmartSamples* GetTestData() { return &m_Tst; }
+
+    CSmartSamples* GetStore(int signal) { return signal == 0 ? &m_Src : &m_Tst; }
+
+    // Read access to what a comparison built; signal 0 source, 1 test; part 0 .. 9; kind 0 .. 5.
+    // References stay valid until FLFini or the next FLInit.
+    const CFFT& GetFFT(int signal) const { return m_FFT.at(Index(signal)); }
+
+    const TVMarks& GetMarks(int signal) const { return m_Marks.at(Index(signal)); }
+
+    const CIntegrator& GetSpeechIntegrator(int signal, int part) const {
+        return m_Speech.at(Index(signal)).at(Index(part));
+    }
+
+    const CIntegrator& GetPauseIntegrator(int signal, int part) const {
+        return m_Pause.at(Index(signal)).at(Index(part));
+    }
+
+    const CIntegrator& GetBackgroundIntegrator(int signal) const {
+        return m_Background.at(Index(signal));
+    }
+
+    const CTVBandsTable& GetSpeechBands(int signal, int part, int kind) const {
+        return m_SpeechBands.at(Index(signal)).at(Index(part)).at(Index(kind));
+    }
+
+    const CTVBandsTable& GetPauseBands(int signal, int part, int kind) const {
+        return m_PauseBands.at(Index(signal)).at(Index(part)).at(Index(kind));
+    }
+
+    const CTVBandsTable& GetBackgroundBands(int signal, int kind) const {
+        return m_BackgroundBands.at(Index(signal)).at(Index(kind));
+    }
+
+    const CTVSNRBandsTable& GetSpeechSNRBands(int signal, int part, int kind) const {
+        return m_SpeechSNR.at(Index(signal)).at(Index(part)).at(Index(kind));
+    }
+
+    const CTVSNRBandsTable& GetPauseSNRBands(int signal, int part, int kind) const {
+        return m_PauseSNR.at(Index(signal)).at(Index(part)).at(Index(kind));
+    }
+
+    const TVLensData& GetLens(int signal, int part) const {
+        return m_Lens.at(Index(signal)).at(Index(part));
+    }
+
+    const TVSignalFacts& GetSignalFacts(int signal) const { return m_Facts.at(Index(signal)); }
+
+    // Number of parts of the last pass (1 .. 10 once a pass has set it).
+    int GetParts() const { return m_Parts; }
+
+    double GetPitchDisturbance() const { return m_PitchDisturbance; }
+
+    double GetStepDisturbance() const { return m_StepDisturbance; }
+
+    double GetValueDisturbance() const { return m_ValueDisturbance; }
+
 private:
+    using TBandKinds = std::array<CTVBandsTable, kVQBandKinds>;
+    using TSNRBandKinds = std::array<CTVSNRBandsTable, kVQBandKinds>;
+    template <typename T>
+    using TPerPart = std::array<std::array<T, kVQMaxParts>, kVQSignals>;
+
+    static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+
+    // Store checks of LOpenFiles after the reads; both stores are reset on a failure.
+    int CheckOpenedStores();
+
     TVQOptions m_Options;
 
-    // Signal objects (sample stores, FFTs, accumulators, band tables, psychoacoustic filters,
-    // activity marks, correlators) and the measurements of a comparison go here.
+    // Signal objects, all owned; index 0 is the source, 1 the test.
+    std::array<CFFT, kVQSignals> m_FFT;
+    TPerPart<CIntegrator> m_Speech;
+    TPerPart<CIntegrator> m_Pause;
+    std::array<CIntegrator, kVQSignals> m_Background;
+    TPerPart<TBandKinds> m_SpeechBands;
+    TPerPart<TBandKinds> m_PauseBands;
+    std::array<TBandKinds, kVQSignals> m_BackgroundBands;
+    TPerPart<TSNRBandKinds> m_SpeechSNR;
+    TPerPart<TSNRBandKinds> m_PauseSNR;
+    TPerPart<TVLensData> m_Lens;
+    std::array<CNeutralizer, 32> m_Spare;  // for the alternative passes
+    // Source, test, source background, test background; empty in this build.
+    std::array<CPsyFilter*, kVQPsyFilters> m_PsyFilters{};
+    CSmartSamples m_Src;
+    CSmartSamples m_Tst;
+    std::array<TVMarks, kVQSignals> m_Marks;
+    CCorrelator2D m_Correlator2D;
+    CCorrelator m_Correlator;
+
+    // Measurements of the current comparison.
+    std::array<TVSignalFacts, kVQSignals> m_Facts;
+    double m_PitchDisturbance = 0.0;
+    double m_StepDisturbance = 0.0;
+    double m_ValueDisturbance = 0.0;
+    std::int32_t m_Parts = 5;
 
     double m_Factor = 1.0;  // duration and activity factor of the last pass
     std::int32_t m_ErrorCode = VQE_NONE;

@@ -69,6 +69,12 @@ void CTVBandsTable::CalculateLogBands(const CIntegrator* spectrum) {
     }
 }
 
+void CTVBandsTable::SetBandValue(int i, double value) {
+    if (i >= 0 && i < m_BandCount) {
+        m_Rows[static_cast<std::size_t>(i)].value = value;
+    }
+}
+
 void CTVBandsTable::Reset() {
     for (TVBand& band : m_Rows) {
         band.value = 0.0;

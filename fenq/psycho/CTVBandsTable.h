@@ -40,6 +40,10 @@ public:
 
     bool IsValid() const { return m_Valid; }
 
+    // Sets band i's value (the comparison takes the background off each band); nothing
+    // outside the table.
+    void SetBandValue(int i, double value);
+
     void Reset();    // every band value 0, invalid
     void Destroy();  // frees the rows, forgets the FFT layout, invalid
 

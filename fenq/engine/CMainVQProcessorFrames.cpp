@@ -1,0 +1,203 @@
+// Part framing of the comparison engine: frames of N points (the FFT size) every h steps of
+// 10 ms, each transformed into a power spectrum and added to the speech or the pause
+// accumulator by the share of active marks it spans, and the background spectrum from the
+// pause frames.
+
+#include "fenq/engine/CMainVQProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Frames are taken from the float view (full scale 1.0) at this amplitude.
+constexpr float kFrameScale = 3200.0f;
+constexpr double kSpeechShare = 0.35;      // above: speech frame
+constexpr double kBackgroundShare = 0.15;  // at most: background frame
+
+// One frame spectrum at a time, into buffers allocated once per call.
+class CFrameSpectra {
+public:
+    CFrameSpectra(CSmartSamples& store, const CFFT& fft)
+        : m_Fft(fft),
+          m_Samples(store.GetFloatSamples()),
+          m_Capacity(store.GetCapacity()),
+          m_N(fft.GetSize()),
+          m_Frame(static_cast<std::size_t>(m_N), 0.0f),
+          m_Power(static_cast<std::size_t>(m_N), 0.0f) {}
+
+    // The windowed power spectrum of the N samples from `start`; samples past the store read
+    // as 0. The first N / 2 + 1 values are written.
+    float* At(std::int64_t start) {
+        for (std::int64_t k = 0; k < m_N; ++k) {
+            const std::int64_t i = start + k;
+            m_Frame[static_cast<std::size_t>(k)] =
+                (m_Samples != nullptr && i >= 0 && i < m_Capacity) ? m_Samples[i] * kFrameScale
+                                                                   : 0.0f;
+        }
+        m_Fft.ImposeWindow(m_Frame.data());
+        m_Fft.Direct(m_Frame.data());
+        m_Fft.Spectrum(m_Frame.data(), m_Power.data());
+        return m_Power.data();
+    }
+
+private:
+    const CFFT& m_Fft;
+    const float* m_Samples;
+    std::int64_t m_Capacity;
+    std::int64_t m_N;
+    std::vector<float> m_Frame;
+    std::vector<float> m_Power;
+};
+
+// Share of active marks among the m marks from `first`; not a number when m is 0, which
+// neither counts as speech nor as background.
+double ActivityShare(const TVMarks& marks, std::int64_t first, int m) {
+    double sum = 0.0;
+    for (std::int64_t k = first; k < first + m; ++k) {
+        if (k >= 0 && k < static_cast<std::int64_t>(marks.size())) {
+            sum += marks[static_cast<std::size_t>(k)];
+        }
+    }
+    return m > 0 ? sum / m : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+int CMainVQProcessor::GetHop(int n, int rate) const {
+    const int f = rate / 100;
+    const int m = f > 0 ? n / f : 0;
+    const double scaled = std::trunc(static_cast<double>(m / 3) * m_Options.fstCoefficient);
+    return std::max(2, static_cast<int>(scaled));
+}
+
+int CMainVQProcessor::ProcessData(CSmartSamples* s, int end, int start, const CFFT* fft,
+                                  CIntegrator* speech, CIntegrator* pause,
+                                  CTVSNRBandsTable* speechSNR, CTVSNRBandsTable* pauseSNR,
+                                  const TVMarks& marks, CPsyFilter* filter, TVLensData* counts) {
+    const int n = fft->GetSize();
+    const std::int64_t last = static_cast<std::int64_t>(end) - n;
+    if (n < 1 || last < 0) {
+        return -1;
+    }
+    const std::int64_t limit = std::min<std::int64_t>(last, s->GetNSamples());
+    const int rate = s->GetSampleRate();
+    const int f = rate / 100;
+    const int m = f > 0 ? n / f : 0;
+    const int hop = GetHop(n, rate);
+    const int half = n / 2;
+    const bool withSNR = m_Mode == 2 || m_Mode == 3;
+    const std::int64_t firstMark = f > 0 ? start / f : 0;
+
+    CFrameSpectra spectra(*s, *fft);
+    const std::int64_t frameStep = static_cast<std::int64_t>(hop) * f;
+    for (std::int64_t k = 0, frameStart = start; f > 0 && frameStart < limit;
+         ++k, frameStart += frameStep) {
+        float* power = spectra.At(frameStart);
+        // Psychoacoustic seam. With the filter option on and a filter given, the frame would
+        // go through CPsyFilter::PutSpectrum here; the first frame of the call would be
+        // dropped (the filter lags one frame) and later ones would take its GetPSpectrum in
+        // place of `power`. With the normaliser option on, CVolumeNormalizer::Normalize(power,
+        // power, N / 2, 5, rate, 3200) would follow. Neither is part of this build: FLInit
+        // leaves every filter slot empty (the case of a missing filter) and the normaliser
+        // is taken as off, so spectra go on as they are.
+        (void)filter;
+        const double share = ActivityShare(marks, firstMark + k * hop, m);
+        if (share > kSpeechShare) {
+            speech->AddData(power);
+            if (withSNR && speechSNR != nullptr) {
+                for (int kind = 0; kind < kVQBandKinds; ++kind) {
+                    speechSNR[kind].CalculateLogBands(power, half, false, false);
+                }
+            }
+        } else {
+            pause->AddData(power);
+            if (withSNR && pauseSNR != nullptr) {
+                for (int kind = 0; kind < kVQBandKinds; ++kind) {
+                    pauseSNR[kind].CalculateLogBands(power, half, false, false);
+                }
+            }
+        }
+    }
+
+    if (counts != nullptr) {
+        *counts = TVLensData{};
+        if (f > 0) {
+            for (std::int64_t i = start / f; i < end / f; ++i) {
+                const bool active =
+                    i >= 0 && i < static_cast<std::int64_t>(marks.size()) &&
+                    marks[static_cast<std::size_t>(i)] != 0;
+                ++(active ? counts->active : counts->inactive);
+            }
+        }
+    }
+    return 0;
+}
+
+void CMainVQProcessor::ProcessAvlData(CSmartSamples* s, int start, int end, const CFFT* fft,
+                                      CIntegrator* background, const TVMarks& marks,
+                                      CPsyFilter* filter) {
+    if (!m_Options.isAvlProcessor) {
+        return;
+    }
+    const int n = fft->GetSize();
+    if (n < 1) {
+        return;
+    }
+    const std::int64_t limit = static_cast<std::int64_t>(end) - n;
+    const int rate = s->GetSampleRate();
+    const int f = rate / 100;
+    const int m = f > 0 ? n / f : 0;
+    const int hop = GetHop(n, rate);
+    const int half = n / 2;
+    const std::int64_t firstMark = f > 0 ? start / f : 0;
+
+    CFrameSpectra spectra(*s, *fft);
+    const std::int64_t frameStep = static_cast<std::int64_t>(hop) * f;
+    for (std::int64_t k = 0, frameStart = start; f > 0 && frameStart < limit;
+         ++k, frameStart += frameStep) {
+        // Only pause frames are transformed; a frame with more activity is skipped whole.
+        if (!(ActivityShare(marks, firstMark + k * hop, m) <= kBackgroundShare)) {
+            continue;
+        }
+        float* power = spectra.At(frameStart);
+        // Psychoacoustic seam, as in ProcessData (filter and normaliser not built).
+        (void)filter;
+        // Each background spectrum relative to its own bin 0, that bin included.
+        power[0] = power[0] / (power[0] + 1.0f);
+        const float divisor = power[0] + 1.0f;
+        for (int i = 1; i <= half; ++i) {
+            power[i] = power[i] / divisor;
+        }
+        background->AddData(power);
+    }
+}
+
+void CMainVQProcessor::FillTables(const CIntegrator* spectrum, CTVBandsTable* tables, int n) {
+    for (int i = 0; i < n; ++i) {
+        tables[i].CalculateBands(spectrum);
+    }
+}
+
+void CMainVQProcessor::FillLogTables(const CIntegrator* spectrum, CTVBandsTable* tables, int n) {
+    for (int i = 0; i < n; ++i) {
+        tables[i].CalculateLogBands(spectrum);
+    }
+}
+
+void CMainVQProcessor::FillSLTables(const CIntegrator* spectrum, CTDBandsTable& table) {
+    table.CalculateBands(spectrum);
+}
+
+void CMainVQProcessor::CompactBands(CTVBandsTable* a, const CTVBandsTable* b, int n) {
+    for (int t = 0; t < n; ++t) {
+        for (int i = 0; i < a[t].GetAmountOfBands(); ++i) {
+            const double value = a[t][i].value;
+            const double floor = b[t][i].value;
+            a[t].SetBandValue(i, value >= floor ? value - floor : 0.0);
+        }
+    }
+}
