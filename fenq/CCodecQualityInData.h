@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class CFaultsAnalyzer;
+class CMainVQProcessor;
+
 class CCodecQualityInData {
 public:
     static constexpr std::size_t kNameSize = 1024;
@@ -19,6 +22,12 @@ public:
     CCodecQualityInData() = default;
     CCodecQualityInData(const CCodecQualityInData&) = delete;
     CCodecQualityInData& operator=(const CCodecQualityInData&) = delete;
+
+    // One comparison of the named files by `engine` (`options` is this record): 0 with the
+    // percentage in resultPercent, or the engine's code with resultPercent 0. The collector
+    // is handed to the engine as given (null: no reasons report).
+    int GetFilesQuality(CFaultsAnalyzer* collector, CCodecQualityInData& options,
+                        CMainVQProcessor& engine);
 
     TName srcFileName;                           // source file name
     TName srcFilesFolder;                        // folder mode: source folder

@@ -1,7 +1,12 @@
 #include "fenq/CVoQuality.h"
 
+#include "fenq/VQcmd.h"
+#include "fenq/engine/QualityMappings.h"
+
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <stdexcept>
 
 namespace {
 
@@ -17,8 +22,92 @@ int CVoQuality::OnTestsCodecQuality() {
     return ReportModeNotBuilt("codec");
 }
 
-int CVoQuality::OnTestsCompareFiles(bool /*print*/) {
-    return ReportModeNotBuilt("files");
+CVoQuality::~CVoQuality() {
+    m_Engine.FLFini();
+}
+
+int CVoQuality::OnTestsCompareFiles(bool print) {
+    const std::clock_t started = std::clock();
+    m_Engine.FLFini();
+    m_Faults.Reset(m_IsJSONOutput);
+    // The channels are chosen before the files are read (FLFini has emptied both stores).
+    try {
+        m_Engine.GetTestData()->SelectChannel(m_TstChannel);
+        m_Engine.GetSrcData()->SelectChannel(m_SrcChannel);
+    } catch (const std::runtime_error&) {
+        // Unreachable after FLFini; the comparison then runs on the channels chosen before.
+    }
+    const bool withReasons = !m_InData.faultsReportFileName.IsEmpty();
+    const int code = m_InData.GetFilesQuality(withReasons ? &m_Faults : nullptr, m_InData, m_Engine);
+    if (code != VQE_NONE) {
+        if (print) {
+            TranslateGetQualityError(code);
+            std::printf("Error: Can't calculate Quality!\n");
+        }
+        return code;
+    }
+    const double percent = m_InData.resultPercent;
+    if (print) {
+        std::printf("File Quality is \n");
+        PrintEstimates(percent);
+    }
+    AddQualityResultsToAnalyzer(percent);
+    WriteSpecPairs();
+    if (withReasons) {
+        // A report that cannot be written does not change the result.
+        m_Faults.WriteAnalysisData(m_InData.faultsReportFileName.c_str());
+    }
+    if (m_IsSrcEcho || m_IsTstEcho) {
+        // The echo listing is not part of this build.
+        std::fprintf(stderr, "Note: the echo listing is not available in this build.\n");
+    }
+    if (m_IsTiming) {
+        const double seconds =
+            static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
+        std::printf("Calculating time %f sec.\n", seconds);
+    }
+    return 0;
+}
+
+void CVoQuality::PrintEstimates(double percent) {
+    if (!m_IsOutMOS && !m_IsOutPESQ) {
+        m_IsOutPercent = true;
+    }
+    if (m_IsOutPercent) {
+        std::printf("\tPercent value\t%3.2lf\n", percent);
+    }
+    if (m_IsOutMOS) {
+        std::printf("\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
+    }
+    if (m_IsOutPESQ) {
+        std::printf("\tPESQ value   \t%3.2lf\n", DoRetToPESQ(percent, m_LinksPoints));
+    }
+}
+
+void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
+    if (m_InData.faultsReportFileName.IsEmpty()) {
+        return;
+    }
+    if (!m_IsOutMOS && !m_IsOutPESQ) {
+        m_IsOutPercent = true;
+    }
+    if (m_IsOutPercent) {
+        m_Faults.SetQualityValuePercent(percent);
+    }
+    if (m_IsOutMOS) {
+        m_Faults.SetQualityValueMOS(m_Engine.DoRetToMOS(percent));
+    }
+    if (m_IsOutPESQ) {
+        m_Faults.SetQualityValuePESQ(DoRetToPESQ(percent, m_LinksPoints));
+    }
+}
+
+int CVoQuality::WriteSpecPairs() {
+    if (m_SpecPairsFileName != nullptr && m_SpecPairsFileName[0] != '\0') {
+        // The spectrum pairs and their file are not part of this build.
+        std::fprintf(stderr, "Note: the spectrum-pairs file is not available in this build.\n");
+    }
+    return 0;
 }
 
 int CVoQuality::OnHSMGenerate(bool /*header*/) {

@@ -7,6 +7,7 @@
 
 #include "fenq/CCodecQualityInData.h"
 #include "fenq/TNameBuffer.h"
+#include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
 
 #include <cstddef>
@@ -17,6 +18,8 @@ public:
     static constexpr std::size_t kSoundNameSize = 128;
 
     CVoQuality() = default;
+    // Releases the engine's per-run data before the members go.
+    ~CVoQuality();
     CVoQuality(const CVoQuality&) = delete;
     CVoQuality& operator=(const CVoQuality&) = delete;
 
@@ -28,6 +31,14 @@ public:
     int OnTestsCompareFolderFiles(bool print);
     // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.
     int OnPrintSoundsNames();
+
+    // The chosen estimates of a percentage on the console: "\tPercent value\t%3.2lf\n" and
+    // the MOS-like and PESQ-like lines; the percentage whenever neither of the others is chosen.
+    void PrintEstimates(double percent);
+    // The same estimates to the reasons collector, when a reasons report file is named.
+    void AddQualityResultsToAnalyzer(double percent);
+    // The spectrum-pairs file, when one is named; 0.
+    int WriteSpecPairs();
 
     // Names (false: the text does not fit its buffer; nothing changed).
     bool SetSrcVoiceFileName(const char* name);
@@ -185,6 +196,8 @@ public:
 
     const CMainVQProcessor& GetEngine() const { return m_Engine; }
 
+    const CFaultsAnalyzer& GetFaultsAnalyzer() const { return m_Faults; }
+
     const char* GetCodecDLLFileName() const { return m_CodecDLLFileName; }
 
     int GetGeneratedSource() const { return m_IsGeneratedSource; }
@@ -241,7 +254,7 @@ private:
     CCodecQualityInData m_InData;
     // The band-noise generator (CSignalBands) goes here.
     CMainVQProcessor m_Engine;
-    // The reasons collector (CFaultsAnalyzer) goes here.
+    CFaultsAnalyzer m_Faults;
 
     const char* m_CodecDLLFileName = nullptr;
     int m_IsGeneratedSource = 0;  // 1 when the source kind is not a file

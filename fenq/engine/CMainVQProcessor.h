@@ -190,6 +190,14 @@ public:
 
     // ---- File set-up and entry points ----
 
+    // Runs one comparison of the opened files in a quality mode (0 spectral, 1 naturalness,
+    // 2 level statistics, 3 flatness) with an optional reasons collector (not owned; null:
+    // none): the quality in percent, or -1.0 / -2.0 with the error code set.
+    double AllMainsFiles(int mode, CFaultsAnalyzer* collector);
+    double main_V1(int mode);
+    // The comparison pass of modes 0, 2 and 3: 0, or the error code (also stored).
+    int FLPass();
+
     // Reads both files, applies the manual cuts and checks lengths and rates. 0 and the larger
     // sample count through `longest` (when given), or an error code (returned, not stored).
     int LOpenFiles(const char* sourcePath, const char* testPath, int* longest);
@@ -248,6 +256,42 @@ public:
     static void CompactBands(CTVBandsTable* a, const CTVBandsTable* b, int n);
     // Hop of the frames in 10 ms steps for an FFT of n points at a rate.
     int GetHop(int n, int rate) const;
+
+    // ---- Band comparison scores and result integration ----
+
+    // Scores of one source and test table pair, 0 to 100 (x 0.8 for a short comparison). With
+    // `report` and a collector, every scored band's loss and one band group go to it.
+    double GetQuality(const CTVBandsTable* source, const CTVBandsTable* test, bool report);
+    double GetSNRQuality(const CTVSNRBandsTable* source, const CTVSNRBandsTable* test,
+                         bool report);
+    double GetSMFQuality(const CTVSNRBandsTable* source, const CTVSNRBandsTable* test,
+                         bool report);
+    // The spectral score over the bands centred from low to high Hz (find mode).
+    double GetQualityDiapason(const CTVBandsTable* source, const CTVBandsTable* test, float low,
+                              float high) const;
+    static double GetSLQuality(const CTDBandsTable& source, const CTDBandsTable& test);
+    static double GetM2Quality(const CIntegrator* source, const CIntegrator* test);
+    static double GetCrsQuality(const CIntegrator* source, const CIntegrator* test);
+    // The band frequency factor of the spectral score (1 without the frequency correction).
+    double FrequencyFactor(double centre) const;
+
+    // The percentage of the last pass by mode 0, 2 or 3.
+    double CalculateResult();
+    double CalculateResultBySNR();
+    double CalculateResultBySMF();
+
+    // Waveform correlation of the two stores in percent (naturalness mode).
+    static float GetACorr(CSmartSamples* source, CSmartSamples* test);
+
+    // ---- Quality mappings ----
+
+    // Percentage -> MOS-like value, with the upper bound and corrections of the options.
+    double DoRetToMOS(double percent) const;
+    // One MOS value rescaled to the upper bound.
+    double ReBuildMOSPoint(double y) const;
+
+    static constexpr double kSpeechWeight = 0.9;
+    static constexpr double kPauseWeight = 0.1;
 
     // Options. Setters that clamp or refuse say so; the others store their argument.
     void SetNParts(int parts);       // -1, -2 kept; below 1 -> 1; above 10 -> 10
@@ -357,6 +401,10 @@ public:
 
     CFaultsAnalyzer* GetCollector() const { return m_Collector; }
 
+    // The reasons collector of the band scores (not owned; null: none). AllMainsFiles attaches
+    // the application's for one comparison and lets it go afterwards.
+    void AttachCollector(CFaultsAnalyzer* collector) { m_Collector = collector; }
+
     // The two recordings (the application selects their channels before a read).
     CSmartSamples* GetSrcData() { return &m_Src; }
 
@@ -427,6 +475,16 @@ private:
 
     // Store checks of LOpenFiles after the reads; both stores are reset on a failure.
     int CheckOpenedStores();
+    // Stores the code as the engine's error code and returns it.
+    int Fail(int code);
+    // Trimming of one recording by its trim options (pass steps 8 and 9).
+    void Trim(int signal);
+    // The end of every band score: delta correction, band group, floor at 0, short factor.
+    double FinishScore(double score, double excess, int n, bool report) const;
+    // Folds one band score over the parts and kinds of the last pass.
+    template <typename TScore, typename TTables>
+    double Integrate(TScore score, const TTables& speechSource, const TTables& speechTest,
+                     const TTables& pauseSource, const TTables& pauseTest);
 
     TVQOptions m_Options;
 

@@ -51,6 +51,11 @@ bool HoldsTwoHalves(const CSmartSamples& store) {
            2 * static_cast<std::int64_t>(store.GetFFTHalfBufferSize());
 }
 
+bool HoldsTwoHalvesOrMore(const CSmartSamples& store) {
+    return static_cast<std::int64_t>(store.GetNSamples()) >=
+           2 * static_cast<std::int64_t>(store.GetFFTHalfBufferSize());
+}
+
 }  // namespace
 
 int CMainVQProcessor::LOpenFiles(const char* sourcePath, const char* testPath, int* longest) {
@@ -240,4 +245,103 @@ bool CMainVQProcessor::IsShortFiles() {
         return static_cast<double>(store.GetNSamples()) < limit;
     };
     return isShort(m_Src) || isShort(m_Tst);
+}
+
+double CMainVQProcessor::AllMainsFiles(int mode, CFaultsAnalyzer* collector) {
+    m_Mode = mode;
+    m_Collector = collector;
+    const double result = main_V1(mode);
+    // The collector is the application's; the engine holds it only during the comparison.
+    m_Collector = nullptr;
+    return result;
+}
+
+double CMainVQProcessor::main_V1(int mode) {
+    // One engine serves many comparisons: each one starts without the code of an earlier one.
+    m_ErrorCode = VQE_NONE;
+    m_Mode = mode;
+    if (!m_Src.Check()) {
+        int size = 0;
+        CalculateFFTPower(SRLimit(), m_FFTPower, size, m_FFTHalfSize, m_FFTDoubleSize);
+    }
+    if (!HoldsTwoHalvesOrMore(m_Src)) {
+        m_ErrorCode = VQE_SRC_SHORT_DATA;
+        return -1.0;
+    }
+    if (!HoldsTwoHalvesOrMore(m_Tst)) {
+        m_ErrorCode = VQE_TST_SHORT_DATA;
+        return -1.0;
+    }
+    FLInit(false);
+
+    double r = 0.0;
+    if (mode == 1) {
+        // No pass runs: the factor is the one the last pass of this engine left (1.0 at first).
+        r = static_cast<double>(GetACorr(&m_Src, &m_Tst)) * m_Factor;
+    } else {
+        if (FLPass() != VQE_NONE) {
+            return -2.0;
+        }
+        double score = 0.0;
+        if (mode == 0) {
+            score = CalculateResult();
+        } else if (mode == 2) {
+            score = CalculateResultBySNR();
+        } else {
+            score = CalculateResultBySMF();
+        }
+        r = score * m_Factor;
+    }
+
+    if (mode == 2 || mode == 3) {
+        const double srcSNR = m_Facts[0].snr;
+        const double tstSNR = m_Facts[1].snr;
+        if (srcSNR > tstSNR) {
+            r = r * (tstSNR + 1.0) / (srcSNR + 1.0);
+        }
+        if (r > 80.0) {
+            if (m_Options.isPitchHistoUse) {
+                r = r * (100.0 - 0.5 * m_PitchDisturbance) / 100.0;
+            }
+            if (m_Options.isLevelHistoUseStep) {
+                r = r * (100.0 - 0.25 * m_StepDisturbance) / 100.0;
+            }
+            if (m_Options.isLevelHistoUseValue) {
+                r = r * (100.0 - 0.1 * m_ValueDisturbance) / 100.0;
+            }
+        }
+        return r;
+    }
+    // Modes 0 and 1 take the factor twice.
+    return r * m_Factor;
+}
+
+float CMainVQProcessor::GetACorr(CSmartSamples* source, CSmartSamples* test) {
+    const float* x = source->GetFloatSamples();
+    const float* y = test->GetFloatSamples();
+    const int n = std::min(source->GetNSamples(), test->GetNSamples());
+    if (x == nullptr || y == nullptr || n < 1) {
+        return 0.0f;
+    }
+    float sx = 0.0f;
+    float sy = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        sx += x[i];
+        sy += y[i];
+    }
+    const float mx = sx / static_cast<float>(n);
+    const float my = sy / static_cast<float>(n);
+    float c = 0.0f;
+    float vx = 0.0f;
+    float vy = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float dx = x[i] - mx;
+        const float dy = y[i] - my;
+        c += dy * dx;
+        vx += dx * dx;
+        vy += dy * dy;
+    }
+    const float d = std::sqrt(vy) * std::sqrt(vx);
+    // A constant signal has no defined correlation: it is taken as unrelated (0 %).
+    return d > 0.0f ? 100.0f * c / d : 0.0f;
 }
