@@ -1,9 +1,11 @@
 #pragma once
 // The comparison engine of fenq: compares a source (reference) recording with a test (degraded)
-// one and rates the test in percent. This header holds the engine's option state with its
-// defaults and limits, the FFT-size rule and the engine's error codes; the signal objects and the
-// comparison itself are added beside them. Frequencies in Hz, levels in dB, lengths in samples
-// unless a setter says otherwise.
+// one and rates the test in percent. It owns both sample stores, the FFTs, the accumulators and
+// band tables of up to ten parts and the activity marks of one comparison, with every option,
+// the FFT-size rule and the engine's error codes. The sources: CMainVQProcessor.cpp (options),
+// ...Setup.cpp (files and entry points), ...Levels.cpp (levels, SNR, activity), ...Frames.cpp
+// (framing and spectra), ...Pass.cpp (the comparison pass), ...Scores.cpp (band scores,
+// result, mappings). Frequencies in Hz, levels in dB, lengths in samples unless said otherwise.
 
 #include "fenq/engine/CCorrelator.h"
 #include "fenq/engine/CCorrelator2D.h"
