@@ -1,0 +1,75 @@
+#include "detectors/QDetRegistry.h"
+
+#include "detectors/CSSNRDetector.h"
+#include "detectors/QDetLib.h"
+#include "detectors/QDetRegistry_internal.h"
+
+// clang-format off
+// Indexed by ESContextsTypes. A pending row names the class it will take; its result goes into
+// the union member of the same detector (TUDetectorResult).
+constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
+    DetectorRow<CSSNRDetector, &TUDetectorResult::snr>(ctSNR, "SNR", qdetErrInitSNR),
+    PendingRow(ctAmpClipping, "AmpClipping", qdetErrInitClipping),    // CSClippingDetector
+    PendingRow(ctEchoCorr, "EchoCorr", qdetErrInitEcho),              // CSEchoDetectorCorr
+    PendingRow(ctEchoEchoC, "EchoEchoC", qdetErrInitEcho),            // CSEchoDetectorEchoC
+    PendingRow(ctClicking, "Clicking", qdetErrMemoryClicking),        // CSClickDetector
+    PendingRow(ctDeadAir, "DeadAir", qdetErrInitStuck),               // CSStuckDetector
+    PendingRow(ctVADClipping, "VADClipping", qdetErrInitVADClipping), // CSVADClippingDetector
+    PendingRow(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),                   // CSFuzzyDetector
+    PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
+    PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
+    PendingRow(ctDTMF, "DTMF", qdetErrInitDTMF),                      // CSDTMFDetector
+    PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
+    PendingRow(ctUnNSil, "UnNSil", qdetErrInitUnNSil),                // CSUnnaturalSilencesDetector
+    PendingRow(ctEchoMono, "EchoMono", qdetErrInitEchoMono),          // CSEchoDetectorMono
+    PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
+    PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
+    PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector
+    PendingRow(ctMedian, "Median", qdetErrInitDTMFG),                 // CSMedianDetector
+    PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor
+}};
+// clang-format on
+
+const std::array<TSDetectorRow, kRegistryRows>& dDetectorsRegistry = kRows;
+
+namespace {
+
+constexpr bool RowsInTypeOrder() {
+    for (std::size_t i = 0; i < kRegistryRows; ++i) {
+        if (static_cast<std::size_t>(kRows[i].type) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(RowsInTypeOrder(), "row i must describe type i");
+
+constexpr std::array<const char*, kRegistryRows> MakeIDsList() {
+    std::array<const char*, kRegistryRows> ids{};
+    for (std::size_t i = 0; i < kRegistryRows; ++i) {
+        ids[i] = kRows[i].id;
+    }
+    return ids;
+}
+
+const TSDetectorRow* pRowOverrides[kRegistryRows] = {};
+
+}  // namespace
+
+const std::array<const char*, kRegistryRows> pDetectorsIDsList = MakeIDsList();
+
+const TSDetectorRow& GetDetectorRow(std::uint32_t type) {
+    const std::size_t i = type < kProcessorTypesCount ? type : static_cast<std::size_t>(ctUnKnown);
+    return pRowOverrides[i] != nullptr ? *pRowOverrides[i] : kRows[i];
+}
+
+namespace qdet_internal {
+
+void SetRowOverride(std::uint32_t type, const TSDetectorRow* row) {
+    if (type < kRegistryRows) {
+        pRowOverrides[type] = row;
+    }
+}
+
+}  // namespace qdet_internal
