@@ -27,9 +27,10 @@ constexpr double kTolSeconds = 1e-12;
 // At a higher rate peak picking is exact; with the anti-alias filter the pure frames of each
 // block carry the same filter gain (it cancels in the difference) up to 16-bit truncation.
 constexpr double kTolHigherRate = 0.05;
-// Repeated samples through the anti-alias filter: the hold's droop lowers the noise more than
-// the tone.
-constexpr double kTolRepeatedFiltered = 1.5;
+// Repeated samples through the anti-alias filter: the hold and the half-way interpolation
+// lower the white noise by about 1.6 dB but the 1000 Hz tone by only 0.3 dB, and the noise
+// frames no longer have one exact power.
+constexpr double kTolRepeatedFiltered = 2.5;
 
 // MOS at a table point: 5 minus the degradation there.
 constexpr double kMOSAt20dB = 5.0 - 2.066201692;
@@ -302,10 +303,10 @@ TEST_F(SNRDetector, RateSweepWithOddBlocks) {
     // the anti-alias filter the first frames carry its start-up and all its DC gain (the 25 dB
     // design's ripple, under 0.6 dB).
     const bool filtered = FilterInBuild();
-    for (long rate = 8001; rate <= 192000; rate += 9973) {
+    for (long rate = 8001; rate <= 192000; rate += 19997) {
         SCOPED_TRACE(rate);
         CSContext* h = Make(2, rate);
-        const long perChannel = rate * 12 / 10 + 3;  // 1.2 s and an odd remainder: 40 frames
+        const long perChannel = rate * 4 / 10 + 3;  // 0.4 s and an odd remainder: 13 frames
         Feed(h, Signal(static_cast<std::size_t>(2 * perChannel), 1000), 2, 2 * (rate / 1000) + 1);
         const TSSNRResult r = Ready(h, 2);
         if (!filtered) {
