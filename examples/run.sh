@@ -1,5 +1,36 @@
 #!/usr/bin/env bash
-# Runs the programs on examples that the repository makes itself.
+# examples/run.sh [BUILD_DIR]: runs the programs on example recordings that the repository
+# makes itself (examples/make_examples.sh, espeak-ng speech) and prints what they report.
+# The recordings and reports go to BUILD_DIR/examples (BUILD_DIR defaults to build/).
+# Each program has its own section below; a new run is one more call of its helper.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-echo "Nothing to run yet."
+build=${1:-$root/build}
+work="$build/examples"
+mkdir -p "$work"
+
+echo "Making the example recordings in $work"
+bash "$root/examples/make_examples.sh" "$work"
+
+# ---- wexa: no-reference analysis with the default configuration.
+wexa="$build/wexa/wexa"
+wexa_cfg="$root/wexa/wexa.cfg"
+[ -x "$wexa" ] || { echo "No wexa program at $wexa: build first (bash scripts/build.sh)." >&2; exit 1; }
+
+# run_wexa RECORDING REPORT: analyses one recording and prints the interval counts and the MOS
+# (a text report; with a REPORT whose name holds ".json" the JSON document is written instead and
+# wexa prints nothing). wexa runs inside the work folder, where it appends its summary log
+# wexa_report.txt.
+run_wexa() {
+  local recording=$1 report=$2
+  echo
+  echo "wexa analysis of $recording ($(soxi -r "$work/$recording") Hz," \
+       "$(soxi -d "$work/$recording")), report $report:"
+  (cd "$work" && "$wexa" --mode analysis --config "$wexa_cfg" --input "$recording" \
+      --report "$report") | grep -E '^(Found|MOS)' || true
+}
+
+run_wexa speech_8k.wav speech_8k.txt
+run_wexa speech_16k.wav speech_16k.txt
+run_wexa speech_8k.wav speech_8k.json
+cat "$work/speech_8k.json"
