@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kTiny = 1e-38;  // keeps the logarithms finite
-constexpr long kReadyFrames = 4;  // ready once more frames than this were processed
+constexpr double kTiny = 1e-38;        // keeps the logarithms finite
+constexpr long kReadyFrames = 4;       // ready once more frames than this were processed
 constexpr long kTestAfterFrames = 3;   // frames since the last click before the next test
 constexpr long kStuckAfterFrames = 4;  // frames since the last click before a stuck click
 
@@ -77,6 +77,7 @@ const TSParamRow<CSClickDetector> CSClickDetector::dParams[kParamsCount] = {
     Param<&CSClickDetector::m_MinSamplesLevel>("MinSamplesLevel", pxInt),
     Param<&CSClickDetector::m_MinStuckTime>("MinStuckTime", pxInt),
 };
+
 // clang-format on
 
 bool CSClickDetector::BuildChannel(TSClickChannel& record, long index) {
@@ -106,8 +107,8 @@ void CSClickDetector::CheckStuck(TSClickChannel& r, short s) const {
 
 short CSClickDetector::PreFilter(TSClickChannel& r, short sample) {
     const double x = sample;
-    const double y = b140[0] * x + b140[1] * r.x1 + b140[2] * r.x2 + a140[1] * r.y1 +
-                     a140[2] * r.y2;
+    const double y =
+        b140[0] * x + b140[1] * r.x1 + b140[2] * r.x2 + a140[1] * r.y1 + a140[2] * r.y2;
     r.x2 = r.x1;
     r.x1 = x;
     r.y2 = r.y1;

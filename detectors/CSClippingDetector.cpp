@@ -16,6 +16,7 @@ const TSParamRow<CSClippingDetector> CSClippingDetector::dParams[kParamsCount] =
                                                        ptSame, &RefuseAboveHalf, &StoreComplement),
     Param<&CSClippingDetector::m_IsUseDynamicClipping>("IsUseDynamicClipping", pxBool),
 };
+
 // clang-format on
 
 // Negative weights are taken as they are; only values above one half are refused.
@@ -30,8 +31,7 @@ int CSClippingDetector::StoreComplement(CSClippingDetector& d, long /*channel*/)
     return 0;
 }
 
-void CSClippingDetector::GetLimits(ESCodecsTypes codec, std::int16_t& lower,
-                                   std::int16_t& upper) {
+void CSClippingDetector::GetLimits(ESCodecsTypes codec, std::int16_t& lower, std::int16_t& upper) {
     switch (codec) {
         case ecG711ALaw:
             lower = -32256;
@@ -152,8 +152,7 @@ void CSClippingDetector::AggregateChannelZero() {
     z.frames = frames / m_NChannels;
 }
 
-bool CSClippingDetector::IsChannelReady(const TSClippingChannel& record,
-                                        int& notReadyCode) const {
+bool CSClippingDetector::IsChannelReady(const TSClippingChannel& record, int& notReadyCode) const {
     if (record.frames >= kReadyFrames) {
         return true;
     }

@@ -35,6 +35,7 @@ const TSParamRow<CSStuckDetector> CSStuckDetector::dParams[kParamsCount] = {
     Param<&CSStuckDetector::m_GapSpeedLimit>("GapSpeedLimit", pxDoubleSamples, pfRaw | pfText,
                                              ptInt64),
 };
+
 // clang-format on
 
 // The ring is sized by this length when the channels are built and scanned whole at every

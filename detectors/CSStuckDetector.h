@@ -62,8 +62,7 @@ private:
     bool IsChannelReady(const TSStuckChannel& record, int& notReadyCode) const;
     void FillResult(const TSStuckChannel& record, TSStuckResult& result) const;
 
-    static int CheckRMSDelayLength(const CSStuckDetector& d, const TSParamValue& v,
-                                   bool fromText);
+    static int CheckRMSDelayLength(const CSStuckDetector& d, const TSParamValue& v, bool fromText);
 
     std::int16_t m_StuckDeltaThreshold = 6;
     std::int64_t m_MinNonStuckTime = 80;

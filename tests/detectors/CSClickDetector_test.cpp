@@ -107,6 +107,7 @@ TEST_F(ClickDetector, CleanSignalsHoldNoClick) {
         const char* name;
         Signal s;
     };
+
     const TSCase cases[] = {
         {"QuietSpeech", VoicedSpeech(16000, 1000, 7)},
         {"Speech", VoicedSpeech(16000, 3000, 7)},
@@ -146,8 +147,7 @@ TEST_F(ClickDetector, ClicksInSpeechAtKnownSamples) {
 
 TEST_F(ClickDetector, ClicksInSilenceAndInFaintNoise) {
     const Signal silence = AddImpulses(Signal(16000, 0), kPositions, 20000);
-    const Signal noise =
-        AddImpulses(detector_signals::SignNoise(3, 16000, 5), kPositions, 20000);
+    const Signal noise = AddImpulses(detector_signals::SignNoise(3, 16000, 5), kPositions, 20000);
     // Behind the FIR high-pass an impulse in digital silence is the filter's impulse response,
     // whose side lobes give the jump test its rest.
     CSContext* filtered = Make();
@@ -172,6 +172,7 @@ TEST_F(ClickDetector, TestsBeginAtTheFifthFrameAndPauseAfterAClick) {
         std::vector<std::size_t> impulses;
         std::vector<std::size_t> ends;
     };
+
     const TSCase cases[] = {
         {"TooEarly", {40}, {}},
         {"FifthFrame", {70}, {96}},
@@ -316,11 +317,12 @@ TEST(SampleSaturation, TruncatesTowardZeroAndLimits) {
         double x;
         short expected;
     };
+
     const TSCase cases[] = {
-        {0.0, 0},           {0.99, 0},           {-0.99, 0},          {1.5, 1},
-        {-1.5, -1},         {32766.9, 32766},    {32767.0, 32767},    {32767.5, 32767},
-        {36796.8, 32767},   {1e30, 32767},       {-32767.9, -32767},  {-32768.0, -32768},
-        {-32768.7, -32768}, {-36797.0, -32768},  {-1e30, -32768},
+        {0.0, 0},           {0.99, 0},          {-0.99, 0},         {1.5, 1},
+        {-1.5, -1},         {32766.9, 32766},   {32767.0, 32767},   {32767.5, 32767},
+        {36796.8, 32767},   {1e30, 32767},      {-32767.9, -32767}, {-32768.0, -32768},
+        {-32768.7, -32768}, {-36797.0, -32768}, {-1e30, -32768},
     };
     for (const TSCase& c : cases) {
         EXPECT_EQ(tools::SaturateToShort(c.x), c.expected) << c.x;
@@ -336,32 +338,36 @@ TEST(ClickDetectorParams, EveryNameInBothForms) {
     const TSRefusal comma{"4,5", qdetErrNullParameterValue};
     const TSRefusal notInt{"3.5", qdetErrNullParameterValue};
     const TSRefusal notBool{"yes", qdetErrNullParameterValue};
+    const TSRefusal big{"40000", qdetErrIncorrectParameterValue};
+    const TSRefusal ms{"5ms", qdetErrNullParameterValue};
+    // clang-format off
+    // name, stored type, readable, default, text, its value, raw type, raw value, refused texts,
+    // refused raw values
     const std::vector<TSParamCase> cases = {
-        {"MinAnergyLevel", kReal64, true, 40.0, "35.5", 35.5, kReal64, 45.0, {comma}, {}},
-        {"MinPeaksLevel", kReal64, true, 6.0, "7", 7.0, kReal64, 8.5, {comma}, {}},
-        {"MinDAnergyLevel", kReal64, true, 20.0, "21", 21.0, kReal64, 22.0, {comma}, {}},
-        {"MinDPeakLevel", kReal64, true, 10.0, "11", 11.0, kReal64, 12.0, {comma}, {}},
-        {"DMixedThreshold", kReal64, true, 20.0, "25", 25.0, kReal64, 30.0, {comma}, {}},
-        {"MinDEnergyLevel", kReal64, true, 20.0, "19.5", 19.5, kReal64, 18.0, {comma}, {}},
-        {"MinDDeltaEnergy", kReal64, true, 15.0, "16", 16.0, kReal64, 17.0, {comma}, {}},
-        {"MinEnergyLevel", kReal64, true, 1000.0, "900", 900.0, kReal64, 1100.0, {comma}, {}},
-        {"MinEnergyAvgLevel", kReal64, true, 12.0, "13", 13.0, kReal64, 14.0, {comma}, {}},
-        {"MaxPeaksLevel", kReal64, false, 30.0, "31", 31.0, kReal64, 32.0, {comma}, {}},
-        {"MaxDAnergyLevel", kReal64, false, 50.0, "51", 51.0, kReal64, 52.0, {comma}, {}},
-        {"MaxDPeakLevel", kReal64, false, 100.0, "101", 101.0, kReal64, 102.0, {comma}, {}},
-        {"MaxDMixedLevel", kReal64, false, 300.0, "301", 301.0, kReal64, 302.0, {comma}, {}},
-        {"MaxDDeltaEnergy", kReal64, false, 100.0, "99", 99.0, kReal64, 98.0, {comma}, {}},
-        {"MaxEnergyLevel", kReal64, false, 2700.0, "2600", 2600.0, kReal64, 2500.0, {comma}, {}},
-        {"MaxEnergyAvgLevel", kReal64, false, 28.0, "29", 29.0, kReal64, 27.0, {comma}, {}},
+        {"MinAnergyLevel", kReal64, true, 40, "35.5", 35.5, kReal64, 45, {comma}, {}},
+        {"MinPeaksLevel", kReal64, true, 6, "7", 7, kReal64, 8.5, {comma}, {}},
+        {"MinDAnergyLevel", kReal64, true, 20, "21", 21, kReal64, 22, {comma}, {}},
+        {"MinDPeakLevel", kReal64, true, 10, "11", 11, kReal64, 12, {comma}, {}},
+        {"DMixedThreshold", kReal64, true, 20, "25", 25, kReal64, 30, {comma}, {}},
+        {"MinDEnergyLevel", kReal64, true, 20, "19.5", 19.5, kReal64, 18, {comma}, {}},
+        {"MinDDeltaEnergy", kReal64, true, 15, "16", 16, kReal64, 17, {comma}, {}},
+        {"MinEnergyLevel", kReal64, true, 1000, "900", 900, kReal64, 1100, {comma}, {}},
+        {"MinEnergyAvgLevel", kReal64, true, 12, "13", 13, kReal64, 14, {comma}, {}},
+        {"MaxPeaksLevel", kReal64, false, 30, "31", 31, kReal64, 32, {comma}, {}},
+        {"MaxDAnergyLevel", kReal64, false, 50, "51", 51, kReal64, 52, {comma}, {}},
+        {"MaxDPeakLevel", kReal64, false, 100, "101", 101, kReal64, 102, {comma}, {}},
+        {"MaxDMixedLevel", kReal64, false, 300, "301", 301, kReal64, 302, {comma}, {}},
+        {"MaxDDeltaEnergy", kReal64, false, 100, "99", 99, kReal64, 98, {comma}, {}},
+        {"MaxEnergyLevel", kReal64, false, 2700, "2600", 2600, kReal64, 2500, {comma}, {}},
+        {"MaxEnergyAvgLevel", kReal64, false, 28, "29", 29, kReal64, 27, {comma}, {}},
         {"IsPreFilter", kBool, true, 0, "TRUE", 1, kBool, 0, {notBool}, {}},
         {"IsFIRFilter", kBool, true, 1, "false", 0, kBool, 1, {notBool}, {}},
         {"IsUseStuck", kBool, true, 1, "0", 0, kBool, 1, {notBool}, {}},
-        {"DeltaThreshold", kInt16, true, 5, "7", 7, kInt16, 9,
-         {notInt, {"40000", qdetErrIncorrectParameterValue}, {"5ms", qdetErrNullParameterValue}},
-         {}},
+        {"DeltaThreshold", kInt16, true, 5, "7", 7, kInt16, 9, {notInt, big, ms}, {}},
         {"MinSamplesLevel", kInt16, true, 1000, "1500", 1500, kInt16, 2500, {notInt}, {}},
         {"MinStuckTime", kInt64, true, 3, "4", 4, kInt64, 6, {notInt}, {}},
     };
+    // clang-format on
     CheckParams(
         [] {
             CSContext* h = QDET_CreateProcessor(ctClicking);

@@ -173,6 +173,7 @@ TEST_F(ClippingDetector, SmoothingWeightFromText) {
         const char* text;
         double a;
     };
+
     // One clipped frame (fraction 1) among clean ones: after the clipped frame the smoothed value
     // is a, and each clean frame multiplies it by 1 - a. A negative weight is taken.
     for (const TSCase& c : {TSCase{"0.5", 0.5}, TSCase{"0.25", 0.25}, TSCase{"-0.1", -0.1}}) {
@@ -268,14 +269,19 @@ TEST_F(ClippingDetector, TheSamplesTypeParameterStoresTheCodecOnly) {
 TEST(ClippingDetectorParams, EveryNameInBothForms) {
     using namespace param_cases;
     QDET_InitLib();
+    const TSRefusal aboveHalf{"0.51", qdetErrIncorrectParameterValue};
+    const TSRefusal exponent{"1e-3", qdetErrNullParameterValue};
+    const TSRefusal word{"x", qdetErrNullParameterValue};
+    const TSRefusal notBool{"yes", qdetErrNullParameterValue};
+    // clang-format off
+    // name, stored type, readable, default, text, its value, raw type, raw value, refused texts,
+    // refused raw values
     const std::vector<TSParamCase> cases = {
         {"FlyAddingCoefficient", kReal64, true, 0.1, "0.5", 0.5, kReal64, -0.25,
-         {{"0.51", qdetErrIncorrectParameterValue}, {"1e-3", qdetErrNullParameterValue},
-          {"x", qdetErrNullParameterValue}},
-         {0.5000001, 2.0, std::nan("")}},
-        {"IsUseDynamicClipping", kBool, true, 0.0, "TRUE", 1.0, kBool, 0.0,
-         {{"yes", qdetErrNullParameterValue}}, {}},
+         {aboveHalf, exponent, word}, {0.5000001, 2.0, std::nan("")}},
+        {"IsUseDynamicClipping", kBool, true, 0, "TRUE", 1, kBool, 0, {notBool}, {}},
     };
+    // clang-format on
     CheckParams(
         [] {
             CSContext* h = QDET_CreateProcessor(ctAmpClipping);

@@ -104,8 +104,8 @@ TEST_F(StuckDetector, StartThenAStuckStretchThenMovingAgain) {
     // the 2001st of them (sample 2001). Sample 2100 steps to the held value, so the stretch of
     // 400 held samples is a run of 399 stuck samples: the flag rises at the 81st (sample 2181)
     // and falls at the 81st changing sample after the stretch (sample 2500 + 80).
-    const Signal s = Concat({Alternating(2100, 1000), Signal(400, 1000),
-                             Alternating(200, 1000, false)});
+    const Signal s =
+        Concat({Alternating(2100, 1000), Signal(400, 1000), Alternating(200, 1000, false)});
     CSContext* h = Make();
     const std::vector<std::size_t> changes = FlagChanges(h, s);
     EXPECT_EQ(changes, (std::vector<std::size_t>{2181, 2580}));
@@ -132,6 +132,7 @@ TEST_F(StuckDetector, DeadAirOfKnownLengths) {
         long segments;
         double meanLength;  // each stretch is one step and length - 1 stuck samples
     };
+
     const TSCase cases[] = {
         {"TooShort", {40, 81}, 0, 0.0},
         {"Shortest", {82}, 1, 81.0},
@@ -191,6 +192,7 @@ TEST_F(StuckDetector, LevelRuleOnSilenceAndItsClasses) {
         short value;
         int silenceClass;
     };
+
     for (const TSCase& c : {TSCase{0, 1}, TSCase{500, 1}, TSCase{1000, 2}, TSCase{-1000, 3}}) {
         SCOPED_TRACE(c.value);
         CSContext* h = Make(1, 8000, {{"IsUseRMSPower", "true"}});
@@ -207,7 +209,7 @@ TEST_F(StuckDetector, LevelRuleOnSilenceAndItsClasses) {
         Feed(h, Signal(s.begin() + 2, s.end()));
         r = Ready(h, 1);
         EXPECT_EQ(r.stuck, 1);
-        EXPECT_EQ(r.level, -120.0);                       // the 64-sample window is full
+        EXPECT_EQ(r.level, -120.0);  // the 64-sample window is full
         EXPECT_NEAR(r.dcLevel, c.value / 32768.0, kTol);
         EXPECT_EQ(r.silenceClass, c.silenceClass);
     }
@@ -220,6 +222,7 @@ TEST_F(StuckDetector, WindowLevelOfAKnownSpread) {
         short a;
         bool stuck;  // by the level rule, against -60 dB
     };
+
     for (const TSCase& c : {TSCase{16384, false}, TSCase{500, true}}) {
         SCOPED_TRACE(c.a);
         CSContext* h = Make(1, 8000, {{"IsUseRMSPower", "1"}});
@@ -280,10 +283,12 @@ TEST_F(StuckDetector, GapsAnalyzerWaitsForVoiceAndTestsTheDrop) {
     // with 0.0305, a drop of 0.458.
     const Signal s = Concat({Alternating(2100, 1000), Alternating(200, 16000, false),
                              Signal(100, 1000), Alternating(100, 16000)});
+
     struct TSCase {
         const char* limit;
         bool raised;
     };
+
     for (const TSCase& c : {TSCase{"0.4", true}, TSCase{"0.5", false}}) {
         SCOPED_TRACE(c.limit);
         CSContext* h = Make(2, 8000,
@@ -360,23 +365,29 @@ TEST(StuckDetectorParams, EveryNameInBothForms) {
     const TSRefusal notSamples{"10.5", qdetErrNullParameterValue};
     const TSRefusal exponent{"1e3", qdetErrNullParameterValue};
     const TSRefusal range{"0", qdetErrIncorrectParameterValue};
+    const TSRefusal bigShort{"70000", qdetErrNullParameterValue};
+    const TSRefusal above{"80001", qdetErrIncorrectParameterValue};
+    const TSRefusal comma{"-4,5", qdetErrNullParameterValue};
+    const TSRefusal notBool{"on", qdetErrNullParameterValue};
+    const TSRefusal empty{"", qdetErrNullParameterValue};
+    // clang-format off
+    // name, stored type, readable, default, text, its value, raw type, raw value, refused texts,
+    // refused raw values
     const std::vector<TSParamCase> cases = {
-        {"StuckDeltaThreshold", kInt16, true, 6, "12", 12, kInt16, 20,
-         {notSamples, {"70000", qdetErrNullParameterValue}}, {}},
-        {"MinNonStuckTime", kInt64, true, 80, "20ms", 160, kInt64, 500, {notSamples, exponent},
-         {}},
+        {"StuckDeltaThreshold", kInt16, true, 6, "12", 12, kInt16, 20, {notSamples, bigShort}, {}},
+        {"MinNonStuckTime", kInt64, true, 80, "20ms", 160, kInt64, 500, {notSamples, exponent}, {}},
         {"MinStuckTime", kInt64, true, 80, "12.5ms", 100, kInt64, 300, {notSamples}, {}},
         {"MinStartNonStuckTime", kInt64, true, 2000, "100", 100, kInt64, 4000, {exponent}, {}},
         {"MinLevelThreshold", kInt16, true, 256, "512", 512, kInt16, 128, {exponent}, {}},
-        {"IsUseRMSPower", kBool, true, 0, "true", 1, kBool, 0, {{"on", 1006}}, {}},
-        {"MinRMSThreshold", kReal64, true, -60.0, "-45.5", -45.5, kReal32, -30.25,
-         {{"-4,5", qdetErrNullParameterValue}}, {}},
+        {"IsUseRMSPower", kBool, true, 0, "true", 1, kBool, 0, {notBool}, {}},
+        {"MinRMSThreshold", kReal64, true, -60, "-45.5", -45.5, kReal32, -30.25, {comma}, {}},
         {"RMSDelayLength", kInt64, true, 64, "10ms", 80, kInt64, 80000,
-         {range, {"80001", qdetErrIncorrectParameterValue}, notSamples}, {0, -1, 80001, 1e8}},
-        {"GapsAnalyzer", kBool, true, 0, "1", 1, kBool, 0, {{"", qdetErrNullParameterValue}}, {}},
-        {"AvgVoiceRMS", kReal64, true, 0.0, "-40", -40.0, kReal32, -35.5, {exponent}, {}},
-        {"GapSpeedLimit", kReal64, false, 0.0, "0.25", 0.25, kInt64, 2, {exponent}, {}},
+         {range, above, notSamples}, {0, -1, 80001, 1e8}},
+        {"GapsAnalyzer", kBool, true, 0, "1", 1, kBool, 0, {empty}, {}},
+        {"AvgVoiceRMS", kReal64, true, 0, "-40", -40, kReal32, -35.5, {exponent}, {}},
+        {"GapSpeedLimit", kReal64, false, 0, "0.25", 0.25, kInt64, 2, {exponent}, {}},
     };
+    // clang-format on
     CheckParams(
         [] {
             CSContext* h = QDET_CreateProcessor(ctDeadAir);
