@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+// No recording has a rate anywhere near this (twice the highest rate worth reading); a header
+// that claims more would only make the appended half second of zeros gigabytes long.
+constexpr int kMaxSampleRate = 1 << 25;
 constexpr std::size_t kHeaderBytes = 44;
 constexpr int kMaxChannels = 127;
 
@@ -147,7 +150,8 @@ struct TSizes {
 };
 
 bool SizesFor(int format, std::int64_t bytes, int channels, int rate, int fftHalf, TSizes& sizes) {
-    if (channels < 1 || channels > kMaxChannels || rate < 1 || bytes < 0) {
+    if (channels < 1 || channels > kMaxChannels || rate < 1 || rate > kMaxSampleRate ||
+        bytes < 0) {
         return false;
     }
     sizes.frames = FramesOf(format, bytes, channels);
@@ -356,9 +360,9 @@ int CSmartSamples::ReadFromFile(const char* path, long skip) {
     if (bytes.empty()) {
         return -2;
     }
-    // The rate sizes the appended zeros: it must be positive and the store must stay
-    // countable in 32 bits.
-    if (m_SampleRate < 1) {
+    // The rate sizes the appended zeros: it must be positive and plausible, and the store
+    // must stay countable in 32 bits.
+    if (m_SampleRate < 1 || m_SampleRate > kMaxSampleRate) {
         return -2;
     }
     SetFFTFromRate();
@@ -481,7 +485,8 @@ int CSmartSamples::ReadRawAudioFromStream(std::FILE* stream, int rate, int chann
     m_SampleRate = rate;
     m_NChannels = channels;
     m_Bits = 16;
-    if (rate < 1 || std::feof(stream) != 0) {
+    // The rate sizes the appended zeros: refused, as for a file header, outside 1 .. 2^25 Hz.
+    if (rate < 1 || rate > kMaxSampleRate || std::feof(stream) != 0) {
         return -1;
     }
     std::vector<unsigned char> buffer;
@@ -593,7 +598,8 @@ int CSmartSamples::FillChWeights(float* weights) const {
         std::fill(weights, weights + 4, 0.25f);
         weights[4] = weights[5] = 1.0f;
     } else if (c > 0) {
-        std::fill(weights, weights + c, 1.0f / static_cast<float>(c));
+        // 1 / the store's count, also where fewer entries than channels are written.
+        std::fill(weights, weights + c, 1.0f / static_cast<float>(m_NChannels));
     }
     return 0;
 }
