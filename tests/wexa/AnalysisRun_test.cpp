@@ -231,6 +231,7 @@ const TEndToEnd kEndToEnd[] = {
          "in.wav\t5.000000\n",
      ""},
 };
+
 // clang-format on
 
 class EndToEnd : public ::testing::TestWithParam<TEndToEnd> {};
@@ -338,6 +339,8 @@ const TBadCase kBadCases[] = {
      "Error! Could not open configuration file.\nSettings file loading failed!\n"},
     {"bad_common_line", "BOF Common\nIntervalLength = abc\nEOF Common\n", kGood, 2,
      "Error parsing configuration file in line 'IntervalLength = abc\n'!Settings file loading failed!\n"},
+    {"repeated_common_section", "BOF Common\nEOF Common\n" + kConfig, kGood, 2,
+     "A repeated section of the common settings was found.\nSettings file loading failed!\n"},
     {"interval_too_long", "", "analysis r.txt wexa.cfg good.wav 16.5", 3, "Poor Interval Length!\n"},
     {"interval_negative", "", "analysis r.txt wexa.cfg good.wav -1", 3, "Poor Interval Length!\n"},
     {"file_interval_too_long", "BOF Common\nIntervalLength = 17\nEOF Common\n" + kConfig.substr(22),
@@ -367,6 +370,7 @@ const TBadCase kBadCases[] = {
      "Error parsing configuration file in line 'ScoresLine = 5;4\n'!"
      "Score Map settings error. Check WEXA configuration file.\n"},
 };
+
 // clang-format on
 
 // The recordings and folders the bad cases name.
@@ -428,8 +432,9 @@ TEST(AnalysisRunInput, RecordingCutInItsSamplesIsAnalysedAsFarAsItGoes) {
     dir.Write("short.wav", whole.substr(0, 44 + 100));
     const TProgramRun run = RunWexa(dir.Path(), kRun + "short.wav");
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.out,
-              Banner() + "Found 0 poor and 1 Uncertain intervals. Total 1 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(
+        run.out,
+        Banner() + "Found 0 poor and 1 Uncertain intervals. Total 1 intervals.\nMOS = 5.000000\n");
     EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"),
               kHeader + Row("  0.000 :   0.006", "0.000000; 0.000000; Uncertain"));
 }
@@ -442,17 +447,19 @@ TEST(AnalysisRunInput, IntervalFromTheConfiguration) {
     dir.Write("in.wav", wexa_test::WavImage(Signal(kSteady, 8000, 1.0), 8000));
     dir.Write("wexa.cfg", "BOF Common\nIntervalLength = 0.25\nEOF Common\n" + kConfig.substr(22));
     TProgramRun run = RunWexa(dir.Path(), "analysis r.txt wexa.cfg in.wav 0");
-    EXPECT_EQ(run.out,
-              Banner() + "Found 0 poor and 1 Uncertain intervals. Total 4 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(
+        run.out,
+        Banner() + "Found 0 poor and 1 Uncertain intervals. Total 4 intervals.\nMOS = 5.000000\n");
     EXPECT_EQ(ReadFile(dir.Path() + "/r.txt").substr(0, 70),
               kHeader + Row("  0.000 :   0.250", "0.000000; 0.000000; Uncertain"));
     dir.Write("wexa.cfg", kConfig);
     run = RunWexa(dir.Path(), "analysis r.txt wexa.cfg in.wav 0");
-    EXPECT_EQ(run.out,
-              Banner() + "Found 0 poor and 0 Uncertain intervals. Total 2 intervals.\nMOS = 5.000000\n");
-    EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"),
-              kHeader + Row("  0.000 :   0.799", kSteadyOk.c_str()) +
-                  Row("  0.799 :   1.000", kSteadyOk.c_str()));
+    EXPECT_EQ(
+        run.out,
+        Banner() + "Found 0 poor and 0 Uncertain intervals. Total 2 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"), kHeader +
+                                                   Row("  0.000 :   0.799", kSteadyOk.c_str()) +
+                                                   Row("  0.799 :   1.000", kSteadyOk.c_str()));
 }
 
 TEST(AnalysisRunInput, LastRowBeyondTheDetectorCounters) {
@@ -477,8 +484,8 @@ TEST(AnalysisRunInput, LastRowBeyondTheDetectorCounters) {
 TEST(AnalysisRunInput, ShippedConfigurationRuns) {
     ScratchDir dir;
     dir.Write("in.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
-    const TProgramRun run = RunWexa(
-        dir.Path(), "--config '" TEST_SOURCE_DIR "/../wexa/wexa.cfg' --input in.wav --report r.txt");
+    const TProgramRun run = RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
+                                                "/../wexa/wexa.cfg' --input in.wav --report r.txt");
     EXPECT_EQ(run.code, 0);
     // Its SNR detector marks more than half of an interval poor: 0.608696 is already Poor.
     EXPECT_EQ(run.out.substr(run.out.find("Found")),
