@@ -74,7 +74,7 @@ TProgramRun RunWexa(const std::string& dir, const std::string& args,
     return run;
 }
 
-enum ESignal { kSilence, kSteady, kAlternating };
+enum ESignal { kSilence, kSteady, kAlternating, kSteadyBetweenSilences };
 
 // The recording at rate Hz, seconds long.
 TSamples Signal(ESignal kind, double rate, double seconds) {
@@ -87,6 +87,14 @@ TSamples Signal(ESignal kind, double rate, double seconds) {
             return wexa_test::BlockSine(400.0, rate, {8000.0}, block, total);
         case kAlternating:
             return wexa_test::BlockSine(400.0, rate, {8000.0, 800.0}, block, total);
+        case kSteadyBetweenSilences: {
+            // A quarter of silence, half of steady sine, a quarter of silence.
+            TSamples out(total / 4, 0);
+            const TSamples tone = wexa_test::BlockSine(400.0, rate, {8000.0}, block, total / 2);
+            out.insert(out.end(), tone.begin(), tone.end());
+            out.resize(total, 0);
+            return out;
+        }
     }
     return {};
 }
@@ -194,6 +202,13 @@ const TEndToEnd kEndToEnd[] = {
      "in.wav\t2.333333\n"},
     {"alternating_8000Hz_refused_cut", kAlternating, 8000, 2.0, kWav, "--report r.txt --cut-begin 5",
      "r.txt", kAlternatingConsole, kHeader + kAlternatingRows, "in.wav\t2.333333\n"},
+    // The trim keeps the samples 1 to 15999 of the tone (its first sample is 0); the last half
+    // second of them is left out: 11999 samples, 1.499875 s.
+    {"steady_8000Hz_trimmed", kSteadyBetweenSilences, 8000, 4.0, kWav, "--report r.txt --trim-absolute 20",
+     "r.txt", "Found 0 poor and 0 Uncertain intervals. Total 3 intervals.\nMOS = 5.000000\n",
+     kHeader + Row("  0.000 :   0.680", kSteadyOk.c_str()) + Row("  0.680 :   1.360", kSteadyOk.c_str()) +
+         Row("  1.360 :   1.500", kSteadyOk.c_str()),
+     "in.wav\t5.000000\n"},
     {"steady_8000Hz_10s", kSteady, 8000, 10.0, kWav, "--report r.txt", "r.txt",
      "Found 0 poor and 0 Uncertain intervals. Total 15 intervals.\nMOS = 5.000000\n",
      kHeader + Row("  0.000 :   0.680", kSteadyOk.c_str()) + Row("  0.680 :   1.360", kSteadyOk.c_str()) +
