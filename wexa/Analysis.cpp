@@ -209,8 +209,8 @@ void FillReport(TSContextsListItem* item, long interval, bool silence, float /*u
 int ProcessDetector(TSContextsListItem* item, short* samples, long n, long rate) {
     QDET_SetSampleRate(item->handle, rate);
     const long frame = QDET_GetFrameSize(item->handle);
-    const std::int64_t last = LastIntervalIndex(static_cast<double>(n), static_cast<double>(rate),
-                                                mIntervalLength);
+    const std::int64_t last =
+        LastIntervalIndex(static_cast<double>(n), static_cast<double>(rate), mIntervalLength);
     const auto entries = static_cast<std::size_t>(last + 1);
     for (std::vector<std::int64_t>* counters :
          {&item->poorAll, &item->poorSilence, &item->poorVoice, &item->framesAll,
@@ -387,8 +387,8 @@ int ProcessFile(const WexaProcessParams& p) {
     const double mos = CalculateMOS(totals, r);
     const long undef = ReportedUncertain(totals);
     if (json) {
-        const std::string text = WriteStyledJson(
-            JsonReportDocument(names, rows, mos, totals.poor, undef, totals.total));
+        const std::string text =
+            WriteStyledJson(JsonReportDocument(names, rows, mos, totals.poor, undef, totals.total));
         std::fwrite(text.data(), 1, text.size(), report.get());
     }
     if (!CloseReport(report)) {

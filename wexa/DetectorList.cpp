@@ -72,6 +72,7 @@ const TDetectorKey kDetectorKeys[] = {
     }},
     {"STAT-Flag", [](TDetectorSection&, const char* v) { return CheckBoolean(v); }},
 };
+
 // clang-format on
 
 // A file that could not be read to its end counts as one that could not be opened.
@@ -116,8 +117,7 @@ int CloseDetectorSection(const TDetectorSection& section) {
 // reading the file from its start. seen marks a closed section; a second one is refused
 // with repeatedFormat, which names what.
 int ApplySection(std::FILE* file, TSContextsListItem* item, const std::string& begin,
-                 const std::string& end, bool& seen, const char* repeatedFormat,
-                 const char* what) {
+                 const std::string& end, bool& seen, const char* repeatedFormat, const char* what) {
     std::rewind(file);
     char line[kCfgLineBufferSize];
     bool inSection = false;
@@ -252,8 +252,7 @@ int ApplySettings(TSContextsListItem* item, const char* path) {
         return 1;
     }
     const std::string id = QDET_GetProcessorID(GetItemType(item));
-    int code = ApplySection(file.get(), item, "BOF Base " + id, "EOF Base " + id,
-                            item->isBaseSeen,
+    int code = ApplySection(file.get(), item, "BOF Base " + id, "EOF Base " + id, item->isBaseSeen,
                             "A repeated section of the general settings for the detector %s "
                             "was found. \n",
                             id.c_str());

@@ -91,8 +91,7 @@ double DivideD(double x, double y) {
 
 TIntervalRow EvaluateInterval(long k) {
     const TCommonSettings& s = dCommonSettings;
-    const float coefficients[kClassCount] = {s.AllCoefficient, s.SilCoefficient,
-                                             s.VoiCoefficient};
+    const float coefficients[kClassCount] = {s.AllCoefficient, s.SilCoefficient, s.VoiCoefficient};
     TIntervalRow row;
 
     // Interval average of the scoring detectors, per frame class.

@@ -9,7 +9,6 @@
 #include "wexa/StyledJsonWriter.h"
 
 #include <gtest/gtest.h>
-
 #include <json/json.h>
 
 #include <cstdio>
@@ -135,8 +134,8 @@ protected:
         rows.append(JsonReportRow(0.0, 0.68, dedicatedTime, cells));
         const double mos = CalculateMOS(totals, 8000.0);
         return WriteStyledJson(JsonReportDocument(GetProcessorsList(true, true, dedicatedTime),
-                                                  rows, mos, totals.poor,
-                                                  ReportedUncertain(totals), totals.total));
+                                                  rows, mos, totals.poor, ReportedUncertain(totals),
+                                                  totals.total));
     }
 };
 
@@ -182,9 +181,9 @@ TEST_F(JsonExample, TwoDetectorRows) {
 
 TEST_F(JsonExample, RunWithoutIntervals) {
     Push("A", 0, 0, true);
-    const std::string text = WriteStyledJson(JsonReportDocument(
-        GetProcessorsList(true, true, false), Json::Value(Json::arrayValue),
-        CalculateMOS(TIntervalTotals(), 8000.0), 0, 0, 0));
+    const std::string text = WriteStyledJson(
+        JsonReportDocument(GetProcessorsList(true, true, false), Json::Value(Json::arrayValue),
+                           CalculateMOS(TIntervalTotals(), 8000.0), 0, 0, 0));
     EXPECT_EQ(text,
               "{\n"
               "   \"detector\" : {\n"

@@ -74,7 +74,7 @@ TProgramRun RunWexa(const std::string& dir, const std::string& args,
     return run;
 }
 
-enum ESignal { kSilence, kSteady, kAlternating };
+enum ESignal { kSilence, kSteady, kAlternating, kSteadyBetweenSilences };
 
 // The recording at rate Hz, seconds long.
 TSamples Signal(ESignal kind, double rate, double seconds) {
@@ -87,6 +87,14 @@ TSamples Signal(ESignal kind, double rate, double seconds) {
             return wexa_test::BlockSine(400.0, rate, {8000.0}, block, total);
         case kAlternating:
             return wexa_test::BlockSine(400.0, rate, {8000.0, 800.0}, block, total);
+        case kSteadyBetweenSilences: {
+            // A quarter of silence, half of steady sine, a quarter of silence.
+            TSamples out(total / 4, 0);
+            const TSamples tone = wexa_test::BlockSine(400.0, rate, {8000.0}, block, total / 2);
+            out.insert(out.end(), tone.begin(), tone.end());
+            out.resize(total, 0);
+            return out;
+        }
     }
     return {};
 }
@@ -194,6 +202,13 @@ const TEndToEnd kEndToEnd[] = {
      "in.wav\t2.333333\n"},
     {"alternating_8000Hz_refused_cut", kAlternating, 8000, 2.0, kWav, "--report r.txt --cut-begin 5",
      "r.txt", kAlternatingConsole, kHeader + kAlternatingRows, "in.wav\t2.333333\n"},
+    // The trim keeps the samples 1 to 15999 of the tone (its first sample is 0); the last half
+    // second of them is left out: 11999 samples, 1.499875 s.
+    {"steady_8000Hz_trimmed", kSteadyBetweenSilences, 8000, 4.0, kWav, "--report r.txt --trim-absolute 20",
+     "r.txt", "Found 0 poor and 0 Uncertain intervals. Total 3 intervals.\nMOS = 5.000000\n",
+     kHeader + Row("  0.000 :   0.680", kSteadyOk.c_str()) + Row("  0.680 :   1.360", kSteadyOk.c_str()) +
+         Row("  1.360 :   1.500", kSteadyOk.c_str()),
+     "in.wav\t5.000000\n"},
     {"steady_8000Hz_10s", kSteady, 8000, 10.0, kWav, "--report r.txt", "r.txt",
      "Found 0 poor and 0 Uncertain intervals. Total 15 intervals.\nMOS = 5.000000\n",
      kHeader + Row("  0.000 :   0.680", kSteadyOk.c_str()) + Row("  0.680 :   1.360", kSteadyOk.c_str()) +
@@ -231,6 +246,7 @@ const TEndToEnd kEndToEnd[] = {
          "in.wav\t5.000000\n",
      ""},
 };
+
 // clang-format on
 
 class EndToEnd : public ::testing::TestWithParam<TEndToEnd> {};
@@ -338,6 +354,8 @@ const TBadCase kBadCases[] = {
      "Error! Could not open configuration file.\nSettings file loading failed!\n"},
     {"bad_common_line", "BOF Common\nIntervalLength = abc\nEOF Common\n", kGood, 2,
      "Error parsing configuration file in line 'IntervalLength = abc\n'!Settings file loading failed!\n"},
+    {"repeated_common_section", "BOF Common\nEOF Common\n" + kConfig, kGood, 2,
+     "A repeated section of the common settings was found.\nSettings file loading failed!\n"},
     {"interval_too_long", "", "analysis r.txt wexa.cfg good.wav 16.5", 3, "Poor Interval Length!\n"},
     {"interval_negative", "", "analysis r.txt wexa.cfg good.wav -1", 3, "Poor Interval Length!\n"},
     {"file_interval_too_long", "BOF Common\nIntervalLength = 17\nEOF Common\n" + kConfig.substr(22),
@@ -367,6 +385,7 @@ const TBadCase kBadCases[] = {
      "Error parsing configuration file in line 'ScoresLine = 5;4\n'!"
      "Score Map settings error. Check WEXA configuration file.\n"},
 };
+
 // clang-format on
 
 // The recordings and folders the bad cases name.
@@ -428,8 +447,9 @@ TEST(AnalysisRunInput, RecordingCutInItsSamplesIsAnalysedAsFarAsItGoes) {
     dir.Write("short.wav", whole.substr(0, 44 + 100));
     const TProgramRun run = RunWexa(dir.Path(), kRun + "short.wav");
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.out,
-              Banner() + "Found 0 poor and 1 Uncertain intervals. Total 1 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(
+        run.out,
+        Banner() + "Found 0 poor and 1 Uncertain intervals. Total 1 intervals.\nMOS = 5.000000\n");
     EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"),
               kHeader + Row("  0.000 :   0.006", "0.000000; 0.000000; Uncertain"));
 }
@@ -442,17 +462,19 @@ TEST(AnalysisRunInput, IntervalFromTheConfiguration) {
     dir.Write("in.wav", wexa_test::WavImage(Signal(kSteady, 8000, 1.0), 8000));
     dir.Write("wexa.cfg", "BOF Common\nIntervalLength = 0.25\nEOF Common\n" + kConfig.substr(22));
     TProgramRun run = RunWexa(dir.Path(), "analysis r.txt wexa.cfg in.wav 0");
-    EXPECT_EQ(run.out,
-              Banner() + "Found 0 poor and 1 Uncertain intervals. Total 4 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(
+        run.out,
+        Banner() + "Found 0 poor and 1 Uncertain intervals. Total 4 intervals.\nMOS = 5.000000\n");
     EXPECT_EQ(ReadFile(dir.Path() + "/r.txt").substr(0, 70),
               kHeader + Row("  0.000 :   0.250", "0.000000; 0.000000; Uncertain"));
     dir.Write("wexa.cfg", kConfig);
     run = RunWexa(dir.Path(), "analysis r.txt wexa.cfg in.wav 0");
-    EXPECT_EQ(run.out,
-              Banner() + "Found 0 poor and 0 Uncertain intervals. Total 2 intervals.\nMOS = 5.000000\n");
-    EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"),
-              kHeader + Row("  0.000 :   0.799", kSteadyOk.c_str()) +
-                  Row("  0.799 :   1.000", kSteadyOk.c_str()));
+    EXPECT_EQ(
+        run.out,
+        Banner() + "Found 0 poor and 0 Uncertain intervals. Total 2 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"), kHeader +
+                                                   Row("  0.000 :   0.799", kSteadyOk.c_str()) +
+                                                   Row("  0.799 :   1.000", kSteadyOk.c_str()));
 }
 
 TEST(AnalysisRunInput, LastRowBeyondTheDetectorCounters) {
@@ -477,8 +499,8 @@ TEST(AnalysisRunInput, LastRowBeyondTheDetectorCounters) {
 TEST(AnalysisRunInput, ShippedConfigurationRuns) {
     ScratchDir dir;
     dir.Write("in.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
-    const TProgramRun run = RunWexa(
-        dir.Path(), "--config '" TEST_SOURCE_DIR "/../wexa/wexa.cfg' --input in.wav --report r.txt");
+    const TProgramRun run = RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
+                                                "/../wexa/wexa.cfg' --input in.wav --report r.txt");
     EXPECT_EQ(run.code, 0);
     // Its SNR detector marks more than half of an interval poor: 0.608696 is already Poor.
     EXPECT_EQ(run.out.substr(run.out.find("Found")),

@@ -95,6 +95,7 @@ const TPoorCase kPoorCases[] = {
     {"median_alarm", ctMedian, [](TUDetectorResult& r) { r.median.alarm = 1; }, 0.0, true},
     {"median_counts_only", ctMedian, [](TUDetectorResult& r) { r.median.clickedAll = 100; r.median.mosAll = 1; }, 0.0, false},
 };
+
 // clang-format on
 
 class PoorTest : public ::testing::TestWithParam<TPoorCase> {};

@@ -124,30 +124,33 @@ TEST_F(DetectorList, FlagAndModeWords) {
         const char* text;
         bool flag;
     };
+
     // The check wants one of 1, true, TRUE, 0, false, FALSE somewhere; the first character
     // decides.
-    const TWord flags[] = {{"TRUE", true}, {"true", true}, {"1", true},   {"truest", true},
+    const TWord flags[] = {{"TRUE", true}, {"true", true},   {"1", true},   {"truest", true},
                            {"0", false},   {"false", false}, {"x1", false}, {"FALSE", false}};
     for (const TWord& w : flags) {
         SCOPED_TRACE(w.text);
-        const wexa_test::TCaptured r = Create(std::string("BOF Detector\nName = A\n") +
-                                              "DetectorType = SNR\nWEXA-Flag = " + w.text +
-                                              "\nEOF Detector\n");
+        const wexa_test::TCaptured r =
+            Create(std::string("BOF Detector\nName = A\n") +
+                   "DetectorType = SNR\nWEXA-Flag = " + w.text + "\nEOF Detector\n");
         ASSERT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(pContextsList->isWexa, w.flag);
         ReleaseProcessors();
     }
+
     struct TMode {
         const char* text;
         EDetectorMode mode;
     };
+
     const TMode modes[] = {{"Silence", dmSilence}, {"silence", dmSilence}, {"Voice", dmVoice},
                            {"voice", dmVoice},     {"Both", dmBoth},       {"both", dmBoth}};
     for (const TMode& m : modes) {
         SCOPED_TRACE(m.text);
-        const wexa_test::TCaptured r = Create(std::string("BOF Detector\nName = A\n") +
-                                              "DetectorType = SNR\nDetMode = " + m.text +
-                                              "\nEOF Detector\n");
+        const wexa_test::TCaptured r =
+            Create(std::string("BOF Detector\nName = A\n") +
+                   "DetectorType = SNR\nDetMode = " + m.text + "\nEOF Detector\n");
         ASSERT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(pContextsList->mode, m.mode);
         ReleaseProcessors();
@@ -195,6 +198,7 @@ const TCreateCase kCreateCases[] = {
     {"empty_key", "BOF Detector\n= A\n", 3, LineError("= A\n"), {}},
     {"empty_value_at_end", "BOF Detector\nName=", 4, LineError("Name="), {}},
 };
+
 // clang-format on
 
 class DetectorListCreate : public DetectorList,
@@ -214,9 +218,8 @@ INSTANTIATE_TEST_SUITE_P(DetectorList, DetectorListCreate, ::testing::ValuesIn(k
                          });
 
 TEST_F(DetectorList, FileThatCannotBeRead) {
-    wexa_test::TCaptured r = RunCaptured([this] {
-        return CreateProcessors((m_Dir.Path() + "/missing.cfg").c_str());
-    });
+    wexa_test::TCaptured r =
+        RunCaptured([this] { return CreateProcessors((m_Dir.Path() + "/missing.cfg").c_str()); });
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, kOpenError);
     // A folder opens on some systems but cannot be read.
@@ -227,8 +230,8 @@ TEST_F(DetectorList, FileThatCannotBeRead) {
 }
 
 TEST_F(DetectorList, CreateOneProcessor) {
-    wexa_test::TCaptured r = RunCaptured(
-        [] { return CreateOneProcessor("X", ctSNR, 1, "made X\n", dmSilence); });
+    wexa_test::TCaptured r =
+        RunCaptured([] { return CreateOneProcessor("X", ctSNR, 1, "made X\n", dmSilence); });
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "made X\n");
     EXPECT_EQ(pContextsList->mode, dmSilence);
@@ -251,16 +254,16 @@ TEST_F(DetectorList, CreateOneProcessor) {
 }
 
 TEST_F(DetectorList, BaseSectionThenPersonalSection) {
-    const wexa_test::TCaptured created = Create(
-        kA +
-        "BOF Detector\nName = Other\nDetectorType = SNR\nEOF Detector\n"
-        "BOF A\n"
-        "MinSignalLevel = 20\n"
-        "EOF A\n"
-        "BOF Base SNR\n"
-        "MinSignalLevel = 30\n"
-        "minenergydisp = 5\n"  // the detectors take names in any case
-        "EOF Base SNR\n");
+    const wexa_test::TCaptured created =
+        Create(kA +
+               "BOF Detector\nName = Other\nDetectorType = SNR\nEOF Detector\n"
+               "BOF A\n"
+               "MinSignalLevel = 20\n"
+               "EOF A\n"
+               "BOF Base SNR\n"
+               "MinSignalLevel = 30\n"
+               "minenergydisp = 5\n"  // the detectors take names in any case
+               "EOF Base SNR\n");
     ASSERT_EQ(created.code, 0) << created.out;
     TSContextsListItem* b = pContextsList;
     TSContextsListItem* a = b->next;
@@ -311,6 +314,7 @@ const TApplyCase kApplyCases[] = {
     {"line_without_pair", "BOF A\nno pair\nEOF A\n", 2, ""},
     {"empty_key", "BOF Base SNR\n= 4\nEOF Base SNR\n", 3, ""},
 };
+
 // clang-format on
 
 class DetectorListApply : public DetectorList, public ::testing::WithParamInterface<TApplyCase> {};

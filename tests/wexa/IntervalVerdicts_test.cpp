@@ -182,15 +182,12 @@ TEST_F(Verdicts, VerdictTable) {
         bool poor;
         const char* verdict;
     };
+
     const TRow rows[] = {
-        {false, false, false, "Ok"},
-        {false, true, false, "Ok"},
-        {false, false, true, "Poor"},
-        {false, true, true, "Poor"},
-        {true, false, false, "Uncertain"},
-        {true, false, true, "Uncertain"},
-        {true, true, false, "Uncertain(Ok)"},
-        {true, true, true, "Uncertain(Poor)"},
+        {false, false, false, "Ok"},          {false, true, false, "Ok"},
+        {false, false, true, "Poor"},         {false, true, true, "Poor"},
+        {true, false, false, "Uncertain"},    {true, false, true, "Uncertain"},
+        {true, true, false, "Uncertain(Ok)"}, {true, true, true, "Uncertain(Poor)"},
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.verdict);
@@ -227,7 +224,8 @@ TEST_F(Verdicts, PrintedForms) {
 
     std::vector<std::string> cells = {"first"};
     FPrintfInterval(cells, 0, poor, uncertain);
-    EXPECT_EQ(cells, (std::vector<std::string>{"first", "0.250000", "0.000000", "0.250000", "Poor"}));
+    EXPECT_EQ(cells,
+              (std::vector<std::string>{"first", "0.250000", "0.000000", "0.250000", "Poor"}));
 }
 
 TEST(Divisions, ZeroDivisorsAndInfinitiesGiveZero) {
@@ -264,6 +262,7 @@ TEST_F(Mos, FromIntervalCounts) {
         double mos;
         long reportedUncertain;
     };
+
     const TCase cases[] = {
         // (3 - 1) / (10 - 2) = 0.25
         {"uncertain_leave_the_total", Totals(10, 3, 2, 1), false, false, 4.0, 1},
