@@ -23,9 +23,12 @@ done
 measure() {  # measure LABEL SECONDS_OF_AUDIO COMMAND...
   local label=$1 audio=$2
   shift 2
-  local out
-  out=$( { /usr/bin/time -f '%U %S %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1 )
-  read -r user sys maxkb <<<"$out"
+  local times user sys maxkb
+  times=$(mktemp)
+  # time writes to its own file: the program's output and status do not disturb the figures.
+  /usr/bin/time -o "$times" -f '%U %S %M' "$@" >/dev/null 2>&1 || true
+  read -r user sys maxkb < <(tail -n 1 "$times") || true
+  rm -f "$times"
   awk -v l="$label" -v a="$audio" -v u="$user" -v s="$sys" -v m="$maxkb" \
     'BEGIN { cpu = u + s; if (cpu <= 0) cpu = 0.001;
              printf "%-34s %8.1f s audio  %8.2f s CPU  %9.1f x real time  %8.1f MiB peak\n",

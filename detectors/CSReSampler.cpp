@@ -1,19 +1,8 @@
 #include "detectors/CSReSampler.h"
 
-#include <cstdlib>
-
-#if defined(DETECTORS_HAVE_FIR_FILTER) && __has_include("libs/sources/common/CFIRFilter.h")
 #include "libs/sources/common/CFIRFilter.h"
-#else
-// The FIR designer is not part of this build: every design counts as failed, and the resampler
-// then works without a filter, as it does for any design that fails.
-class CFIRFilter {
-public:
-    int MakeLPFilter(double, double, double, double) { return -1; }
 
-    double fir_filter(double x) { return x; }
-};
-#endif
+#include <cstdlib>
 
 namespace {
 

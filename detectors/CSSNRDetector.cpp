@@ -1,5 +1,7 @@
 #include "detectors/CSSNRDetector.h"
 
+#include "libs/sources/common/SNRToMOS.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,25 +13,6 @@ constexpr double kNoEstimateSNR = 40.0;  // dB, reported while no spread counts 
 constexpr double kTiny = 1e-38;          // keeps the logarithms finite
 constexpr long kReadyFrames = 10;
 constexpr long kSNRMeanFrames = 2;
-
-// Degradation of the MOS by the range SNR: one point every 5 dB from 0 to 40 dB, linear in
-// between and constant outside. Transcribed values.
-constexpr double kSNRStep = 5.0;
-// clang-format off
-constexpr double dSNRDegradation[] = {
-    3.910901308,  //  0 dB
-    4.064747462,  //  5 dB
-    3.910901308,  // 10 dB
-    3.278806769,  // 15 dB
-    2.066201692,  // 20 dB
-    1.304166538,  // 25 dB
-    0.551055,     // 30 dB
-    0.203751556,  // 35 dB
-    0.1851326,    // 40 dB
-};
-// clang-format on
-constexpr std::size_t kSNRDegradationCount = 9;
-static_assert(std::size(dSNRDegradation) == kSNRDegradationCount);
 
 }  // namespace
 
@@ -45,22 +28,12 @@ const TSParamRow<CSSNRDetector> CSSNRDetector::dParams[kParamsCount] = {
 
 // clang-format on
 
+// A NaN SNR counts as the lowest one, so the detector's MOS stays a number.
 double CSSNRDetector::CalculateBaseMOSbySNR(double snr) {
-    if (!(snr > 0.0)) {
-        return dSNRDegradation[0];
-    }
-    const double last = kSNRStep * static_cast<double>(kSNRDegradationCount - 1);
-    if (snr >= last) {
-        return dSNRDegradation[kSNRDegradationCount - 1];
-    }
-    const auto j = static_cast<std::size_t>(snr / kSNRStep);
-    const double t = (snr - kSNRStep * static_cast<double>(j)) / kSNRStep;
-    return dSNRDegradation[j] + t * (dSNRDegradation[j + 1] - dSNRDegradation[j]);
+    return SNRToMOSDegradation(std::isnan(snr) ? 0.0 : snr);
 }
 
-double CSSNRDetector::CalculateMOSbySNR(double snr) {
-    return std::clamp(5.0 - CalculateBaseMOSbySNR(snr), 1.0, 5.0);
-}
+double CSSNRDetector::CalculateMOSbySNR(double snr) { return SNRToMOS(std::isnan(snr) ? 0.0 : snr); }
 
 double CSSNRDetector::GoPreEnergy(TSSNRChannel& record) const {
     const auto& s = record.frame;

@@ -219,7 +219,8 @@ std::int64_t QDET_PutSound(CSContext* handle, const short* samples, std::int64_t
         handle, {qdetErrCrashPutSound}, [](std::int32_t) -> std::int64_t { return 0; },
         [&](CSBaseProcessor& p) -> std::int64_t {
             const long taken = p.PutSound(samples, count);
-            if (taken != count) {
+            // A refused count of -1 comes back as itself: a negative result is never a success.
+            if (taken != count || taken < 0) {
                 TakeProcessorError(p);
             }
             return taken;

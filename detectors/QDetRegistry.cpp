@@ -1,6 +1,9 @@
 #include "detectors/QDetRegistry.h"
 
+#include "detectors/CSClickDetector.h"
+#include "detectors/CSClippingDetector.h"
 #include "detectors/CSSNRDetector.h"
+#include "detectors/CSStuckDetector.h"
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry_internal.h"
 
@@ -9,11 +12,13 @@
 // the union member of the same detector (TUDetectorResult).
 constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSSNRDetector, &TUDetectorResult::snr>(ctSNR, "SNR", qdetErrInitSNR),
-    PendingRow(ctAmpClipping, "AmpClipping", qdetErrInitClipping),    // CSClippingDetector
+    DetectorRow<CSClippingDetector, &TUDetectorResult::clipping>(ctAmpClipping, "AmpClipping",
+                                                                 qdetErrInitClipping),
     PendingRow(ctEchoCorr, "EchoCorr", qdetErrInitEcho),              // CSEchoDetectorCorr
     PendingRow(ctEchoEchoC, "EchoEchoC", qdetErrInitEcho),            // CSEchoDetectorEchoC
-    PendingRow(ctClicking, "Clicking", qdetErrMemoryClicking),        // CSClickDetector
-    PendingRow(ctDeadAir, "DeadAir", qdetErrInitStuck),               // CSStuckDetector
+    DetectorRow<CSClickDetector, &TUDetectorResult::click>(ctClicking, "Clicking",
+                                                           qdetErrMemoryClicking),
+    DetectorRow<CSStuckDetector, &TUDetectorResult::stuck>(ctDeadAir, "DeadAir", qdetErrInitStuck),
     PendingRow(ctVADClipping, "VADClipping", qdetErrInitVADClipping), // CSVADClippingDetector
     PendingRow(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),                   // CSFuzzyDetector
     PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector

@@ -1,18 +1,51 @@
 #!/usr/bin/env bash
-# Runs the programs on examples that the repository makes itself (examples/make_examples.sh,
-# into the build folder); BUILD_DIR chooses the build (default build/).
+# examples/run.sh [BUILD_DIR]: runs the programs on example recordings that the repository
+# makes itself (examples/make_examples.sh, espeak-ng speech) and prints what they report.
+# The recordings and reports go to BUILD_DIR/examples (BUILD_DIR defaults to build/).
+# Each program has its own section below; a new run is one more call of its helper.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-work=$build/examples
-[ -f "$work/narrow_8k.wav" ] || bash "$root/examples/make_examples.sh" "$work" >/dev/null
+build=${1:-$root/build}
+work="$build/examples"
+mkdir -p "$work"
 
-# fenq: the clean speech against each degraded copy, with all three estimates.
-fenq=$build/fenq/fenq
-if [ -x "$fenq" ]; then
-  for degraded in noisy_8k narrow_8k; do
-    echo "fenq -mode files: speech_8k.wav against $degraded.wav"
-    "$fenq" -nologo -mode files -src file "$work/speech_8k.wav" -tstf "$work/$degraded.wav" \
-      -ratem '%mp'
-  done
-fi
+echo "Making the example recordings in $work"
+bash "$root/examples/make_examples.sh" "$work"
+
+# ---- wexa: no-reference analysis with the default configuration.
+wexa="$build/wexa/wexa"
+wexa_cfg="$root/wexa/wexa.cfg"
+[ -x "$wexa" ] || { echo "No wexa program at $wexa: build first (bash scripts/build.sh)." >&2; exit 1; }
+
+# run_wexa RECORDING REPORT: analyses one recording and prints the interval counts and the MOS
+# (a text report; with a REPORT whose name holds ".json" the JSON document is written instead and
+# wexa prints nothing). wexa runs inside the work folder, where it appends its summary log
+# wexa_report.txt.
+run_wexa() {
+  local recording=$1 report=$2
+  echo
+  echo "wexa analysis of $recording ($(soxi -r "$work/$recording") Hz," \
+       "$(soxi -d "$work/$recording")), report $report:"
+  (cd "$work" && "$wexa" --mode analysis --config "$wexa_cfg" --input "$recording" \
+      --report "$report") | grep -E '^(Found|MOS)' || true
+}
+
+run_wexa speech_8k.wav speech_8k.txt
+run_wexa speech_16k.wav speech_16k.txt
+run_wexa speech_8k.wav speech_8k.json
+cat "$work/speech_8k.json"
+
+# ---- fenq: files mode, the clean speech against each degraded copy, with all three estimates.
+fenq="$build/fenq/fenq"
+[ -x "$fenq" ] || { echo "No fenq program at $fenq: build first (bash scripts/build.sh)." >&2; exit 1; }
+
+# run_fenq DEGRADED: compares speech_8k.wav (the reference) with one degraded recording.
+run_fenq() {
+  local degraded=$1
+  echo
+  echo "fenq -mode files: speech_8k.wav against $degraded:"
+  "$fenq" -nologo -mode files -src file "$work/speech_8k.wav" -tstf "$work/$degraded" -ratem '%mp'
+}
+
+run_fenq noisy_8k.wav
+run_fenq narrow_8k.wav

@@ -1,5 +1,7 @@
 #include "fenq/engine/CFaultsAnalyzer.h"
 
+#include "libs/sources/common/SNRToMOS.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -9,13 +11,6 @@
 #include <limits>
 
 namespace {
-
-// SNR (dB, every 5 dB from 0 to 40) -> base value of the MOS-like value by SNR.
-constexpr double dSNRBase[] = {3.910901308, 4.064747462, 3.910901308, 3.278806769, 2.066201692,
-                               1.304166538, 0.551055,    0.203751556, 0.1851326};
-constexpr int kSNRKnots = 9;
-constexpr double kSNRStep = 5.0;
-static_assert(std::size(dSNRBase) == kSNRKnots);
 
 __attribute__((format(printf, 2, 3))) void Appendf(std::string& out, const char* format, ...) {
     char line[1024];
@@ -310,32 +305,9 @@ void CFaultsAnalyzer::SetQualityValuePESQ(double value) {
     mFacts.pesqSet = true;
 }
 
-double CFaultsAnalyzer::CalculateBaseMOSbySNR(double snr) {
-    if (snr <= 0) {
-        return dSNRBase[0];
-    }
-    if (snr >= kSNRStep * (kSNRKnots - 1)) {
-        return dSNRBase[kSNRKnots - 1];
-    }
-    if (std::isnan(snr)) {
-        return snr;  // no knot to take an index from
-    }
-    // A knot belongs to the segment that starts at it.
-    const int i = static_cast<int>(std::floor(snr / kSNRStep));
-    const double x0 = kSNRStep * i;
-    return dSNRBase[i] + (dSNRBase[i + 1] - dSNRBase[i]) * (snr - x0) / kSNRStep;
-}
+double CFaultsAnalyzer::CalculateBaseMOSbySNR(double snr) { return SNRToMOSDegradation(snr); }
 
-double CFaultsAnalyzer::CalculateMOSbySNR(double snr) {
-    const double mos = 5.0 - CalculateBaseMOSbySNR(snr);
-    if (mos < 1.0) {
-        return 1.0;
-    }
-    if (mos > 5.0) {
-        return 5.0;
-    }
-    return mos;
-}
+double CFaultsAnalyzer::CalculateMOSbySNR(double snr) { return SNRToMOS(snr); }
 
 // A cast of NaN or of a value outside long is undefined.
 long CFaultsAnalyzer::TruncToLong(double v) {

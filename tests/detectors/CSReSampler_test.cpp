@@ -105,8 +105,7 @@ TEST(CSReSampler, RateSweepNeverOverrunsTheBuffer) {
 }
 
 TEST(CSReSampler, RateSweepWithTheFilterRequested) {
-    // Without the FIR designer in the build this is the sweep above; with it, the filter's
-    // length grows with the rate, so only the named rates are run.
+    // The filter's length grows with the rate, so only the named rates are run.
     for (long rate : kNamedRates) {
         SweepOne(rate, true);
     }
@@ -115,9 +114,7 @@ TEST(CSReSampler, RateSweepWithTheFilterRequested) {
 TEST(CSReSampler, FilteredOutputSettlesAtTheInputLevel) {
     CSReSampler r;
     ASSERT_TRUE(r.Init(16000, 8000, true));
-    if (!r.HasFilter()) {
-        GTEST_SKIP() << "the FIR designer is not part of this build";
-    }
+    ASSERT_TRUE(r.HasFilter());
     // A constant input settles at the filter's DC gain; every second input gives one output.
     const std::vector<short> in(400, 10000);
     const std::vector<short> out = ResampleAll(r, in);

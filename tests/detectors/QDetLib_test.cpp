@@ -448,6 +448,22 @@ TEST_F(QDetLib, ProcessorRefusalsReachTheCaller) {
     EXPECT_EQ(QDET_GetLastErrorCode(), qdetErrSNRNotInitialized);
 }
 
+TEST_F(QDetLib, NegativeCountsAreRefusedWithTheirCode) {
+    // On one channel every count is a multiple of the channel count; -1 is also the refusal
+    // value itself, so only the code tells it from a success.
+    CSContext* h = Live();
+    for (std::int64_t count : {-1, -2, -240}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(QDET_PutSound(h, kSamples, count), -1);
+        EXPECT_EQ(QDET_GetLastErrorCode(), qdetErrSamplesNotMatchChannels);
+    }
+    // Without channels the refusal of -1 carries the detector's own code.
+    EXPECT_EQ(QDET_SetNChannels(h, 0), qdetErrChannelsAllocation);
+    QDET_GetLastErrorCode();
+    EXPECT_EQ(QDET_PutSound(h, kSamples, -1), -1);
+    EXPECT_EQ(QDET_GetLastErrorCode(), qdetErrSNRNotInitialized);
+}
+
 TEST_F(QDetLib, SuccessfulCallsKeepTheLastError) {
     CSContext* h = Live();
     EXPECT_EQ(QDET_SetAnyT(h, 0, "Nope", "1"), qdetErrUnknownParameter);

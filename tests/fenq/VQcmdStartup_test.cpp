@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,10 +51,13 @@ TProcessRun RunFenq(const std::vector<std::string>& args, const std::string& inp
     }
     close(in[0]);
     close(out[1]);
-    // Small inputs only: they fit the pipe, so writing first cannot block.
+    // Small inputs only: they fit the pipe, so writing first cannot block. The program may
+    // have ended (and closed its end) before the write: that must not kill the test.
     if (!input.empty()) {
+        const auto previous = signal(SIGPIPE, SIG_IGN);
         const ssize_t written = write(in[1], input.data(), input.size());
-        EXPECT_EQ(written, static_cast<ssize_t>(input.size()));
+        signal(SIGPIPE, previous);
+        EXPECT_TRUE(written == static_cast<ssize_t>(input.size()) || errno == EPIPE);
     }
     close(in[1]);
     std::string output;

@@ -22,7 +22,6 @@ using wexa_test::RunCaptured;
 
 // What the mode placeholders return until the modes are built; a run that reaches one of them
 // shows that the dispatch chose that mode.
-constexpr int kAnalysisRan = 101;
 constexpr int kGraphRan = 102;
 constexpr int kSignalRan = 103;
 
@@ -33,6 +32,11 @@ const std::string kUsage =
     "wexa analysis <report-file> <cfg-file> <wave-file> [int-len]\n"
     "Graph Mode Usage:\n"
     "wexa graph <report-file> <cfg-file> <wave-file-1> [wave-file-2]\n";
+
+// The analysis run shows that it was reached by its complaint about a missing configuration.
+constexpr int kAnalysisNoSettings = 2;
+const std::string kAnalysisNoConfig =
+    "Error! Could not open configuration file.\nSettings file loading failed!\n";
 
 const std::string kPoorMode = "Poor mode value. It should be analysis / graph / signal value.";
 const std::string kPoorInterval = "Poor interval value! It must be float in seconds.\n";
@@ -145,10 +149,10 @@ const TMainCase kMainCases[] = {
     {"signal_threshold_text", {"signal", "w", "half"}, 5, false, kPoorThreshold, ""},
     {"signal_threshold_out_of_float", {"signal", "w", "1e50"}, 5, false, kPoorThreshold, ""},
     {"signal_threshold_nan", {"signal", "w", "nan"}, 5, false, kPoorThreshold, ""},
-    {"run_analysis", {"analysis", "r", "c", "w", "2"}, kAnalysisRan, true, "", ""},
+    {"run_analysis", {"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
     {"run_graph", {"graph", "r.json", "c", "w1", "w2"}, kGraphRan, true, "", ""},
     {"run_signal", {"signal", "w", "1"}, kSignalRan, true, "", ""},
-    {"run_long_analysis", {"--input", "w", "--dedicated-time"}, kAnalysisRan, true, "", ""},
+    {"run_long_analysis", {"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
     {"run_long_graph", {"--mode", "graph", "--input", "w"}, kGraphRan, true, "", ""},
     {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalRan, true, "", ""},
 };

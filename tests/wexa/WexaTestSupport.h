@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,5 +99,100 @@ private:
     std::vector<std::string> m_Texts;
     std::vector<char*> m_Pointers;
 };
+
+// ---- Recordings made in the test: 16-bit PCM WAV images and signals of known content.
+
+using TSamples = std::vector<short>;
+
+// A canonical 44-byte-header WAV image of 16-bit PCM samples (interleaved when channels > 1).
+// The rate field is written as given, so that it can be wrong on purpose.
+inline std::string WavImage(const TSamples& samples, std::uint32_t rate,
+                            std::uint16_t channels = 1) {
+    std::string out;
+    const auto put = [&out](std::uint64_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b) {
+            out.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
+        }
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out += "RIFF";
+    put(36 + dataBytes, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(channels, 2);
+    put(rate, 4);
+    put(static_cast<std::uint64_t>(rate) * channels * 2, 4);
+    put(channels * 2u, 2);
+    put(16, 2);
+    out += "data";
+    put(dataBytes, 4);
+    for (short s : samples) {
+        put(static_cast<std::uint16_t>(s), 2);
+    }
+    return out;
+}
+
+// The samples as raw little-endian bytes (a ".pcm" file or a stream).
+inline std::string RawImage(const TSamples& samples) {
+    std::string out;
+    for (short s : samples) {
+        out.push_back(static_cast<char>(static_cast<std::uint16_t>(s) & 0xFFu));
+        out.push_back(static_cast<char>(static_cast<std::uint16_t>(s) >> 8));
+    }
+    return out;
+}
+
+// A sine of frequency Hz at rate Hz whose amplitude changes every blockLength samples,
+// cycling through amplitudes; rounded to the nearest sample value.
+inline TSamples BlockSine(double frequency, double rate, const std::vector<double>& amplitudes,
+                          std::size_t blockLength, std::size_t total) {
+    const double kPi = std::acos(-1.0);
+    TSamples out(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const double a = amplitudes[(i / blockLength) % amplitudes.size()];
+        out[i] = static_cast<short>(
+            std::lrint(a * std::sin(2.0 * kPi * frequency * static_cast<double>(i) / rate)));
+    }
+    return out;
+}
+
+// The working directory changed for the life of the object (the analysis appends its summary
+// log to ./wexa_report.txt).
+class ChangeDir {
+public:
+    explicit ChangeDir(const std::string& dir) {
+        char buffer[4096];
+        if (getcwd(buffer, sizeof(buffer)) != nullptr) {
+            m_Previous = buffer;
+        }
+        if (chdir(dir.c_str()) != 0) {
+            ADD_FAILURE() << "cannot enter " << dir;
+        }
+    }
+
+    ~ChangeDir() {
+        if (!m_Previous.empty() && chdir(m_Previous.c_str()) != 0) {
+            ADD_FAILURE() << "cannot return to " << m_Previous;
+        }
+    }
+
+    ChangeDir(const ChangeDir&) = delete;
+    ChangeDir& operator=(const ChangeDir&) = delete;
+
+private:
+    std::string m_Previous;
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
+}
+
+inline bool FileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
 
 }  // namespace wexa_test

@@ -296,7 +296,8 @@ bool CSmartSamples::ApplayFromFloat() {
 
 float* CSmartSamples::InsertFloatSamples(const float* f, int n, int pos) {
     const std::size_t capacity = m_Float.size();
-    if (f == nullptr || n < 1 ||
+    // Inserting nothing still rebuilds: the integer views go and the float view is current.
+    if (n < 0 || (n > 0 && f == nullptr) ||
         capacity + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxCount)) {
         return m_Float.empty() ? nullptr : m_Float.data();
     }
@@ -311,7 +312,7 @@ float* CSmartSamples::InsertFloatSamples(const float* f, int n, int pos) {
     ResetSamplesArray();
     m_NSamples = static_cast<int>(counted) + n;
     m_CurrentView = eSmtFloat;
-    return m_Float.data();
+    return m_Float.empty() ? nullptr : m_Float.data();
 }
 
 void CSmartSamples::RemoveFloatSamples(int pos, int n) {
@@ -333,16 +334,16 @@ void CSmartSamples::RemoveFloatSamples(int pos, int n) {
     m_CurrentView = eSmtFloat;
 }
 
-void CSmartSamples::MoveToFront(std::size_t from, std::size_t to, std::size_t oldCount) {
+void CSmartSamples::MoveToFront(std::size_t from, std::size_t to, std::size_t oldCount,
+                                bool withShorts) {
     const std::size_t kept = to - from;
-    const bool withShorts = ShortViewUsable();
     if (from > 0) {
         std::copy(m_Float.begin() + static_cast<std::ptrdiff_t>(from),
                   m_Float.begin() + static_cast<std::ptrdiff_t>(to), m_Float.begin());
     }
     std::fill(m_Float.begin() + static_cast<std::ptrdiff_t>(kept),
               m_Float.begin() + static_cast<std::ptrdiff_t>(oldCount), 0.0f);
-    if (withShorts) {
+    if (withShorts && ShortViewUsable()) {
         if (from > 0) {
             std::copy(m_Int16.begin() + static_cast<std::ptrdiff_t>(from),
                       m_Int16.begin() + static_cast<std::ptrdiff_t>(to), m_Int16.begin());
@@ -487,7 +488,8 @@ void CSmartSamples::TrimLDb(float levelDb) {
         ++first;
     }
     // Nothing loud: no samples are left; they are zeroed so that the store ends in zeros.
-    MoveToFront(first, n, n);
+    // These trims edit the float array alone; the 16-bit view keeps what it held.
+    MoveToFront(first, n, n, false);
     m_NSamples = static_cast<int>(n - first);
 }
 
@@ -504,7 +506,7 @@ void CSmartSamples::TrimRDb(float levelDb) {
         }
         --kept;
     }
-    MoveToFront(0, kept, n);
+    MoveToFront(0, kept, n, false);
     m_NSamples = static_cast<int>(kept);
 }
 

@@ -145,9 +145,10 @@ private:
     // before an append is stale.
     bool ShortViewUsable() const;
     void SetFFTFromRate();
-    // Samples from .. to-1 go to the front of the float array and of a usable 16-bit view;
-    // the positions from to - from up to oldCount become zero.
-    void MoveToFront(std::size_t from, std::size_t to, std::size_t oldCount);
+    // Samples from .. to-1 go to the front of the float array and, with withShorts, of a
+    // usable 16-bit view; the positions from to - from up to oldCount become zero.
+    void MoveToFront(std::size_t from, std::size_t to, std::size_t oldCount,
+                     bool withShorts = true);
 
     int m_FileKind = -1;
     int m_SampleFormat = eSFNone;

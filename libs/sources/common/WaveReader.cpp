@@ -485,7 +485,8 @@ int CSmartSamples::ReadRawAudioFromStream(std::FILE* stream, int rate, int chann
     m_SampleRate = rate;
     m_NChannels = channels;
     m_Bits = 16;
-    if (rate < 1 || std::feof(stream) != 0) {
+    // The rate sizes the appended zeros: refused, as for a file header, outside 1 .. 2^25 Hz.
+    if (rate < 1 || rate > kMaxSampleRate || std::feof(stream) != 0) {
         return -1;
     }
     std::vector<unsigned char> buffer;
@@ -597,7 +598,8 @@ int CSmartSamples::FillChWeights(float* weights) const {
         std::fill(weights, weights + 4, 0.25f);
         weights[4] = weights[5] = 1.0f;
     } else if (c > 0) {
-        std::fill(weights, weights + c, 1.0f / static_cast<float>(c));
+        // 1 / the store's count, also where fewer entries than channels are written.
+        std::fill(weights, weights + c, 1.0f / static_cast<float>(m_NChannels));
     }
     return 0;
 }

@@ -244,6 +244,14 @@ TEST(CSmartSamples, InsertAndRemoveFloatSamples) {
     s.InsertFloatSamples(extra, 1, 99);  // position limited to the sample count
     EXPECT_EQ(FloatView(s, 7), (std::vector<float>{1, 8, 9, 2, 3, 4, 8}));
 
+    // Inserting nothing rebuilds all the same: the integer views go, the float view is current.
+    s.GetShortSamples();
+    p = s.InsertFloatSamples(nullptr, 0, 2);
+    EXPECT_EQ(std::vector<float>(p, p + 7), (std::vector<float>{1, 8, 9, 2, 3, 4, 8}));
+    EXPECT_EQ(s.GetNSamples(), 7);
+    EXPECT_EQ(s.GetCurrentView(), eSmtFloat);
+    EXPECT_FALSE(s.ApplayFromShort());  // no 16-bit view left
+
     s.RemoveFloatSamples(-3, 2);  // a negative position counts as 0
     EXPECT_EQ(FloatView(s, 5), (std::vector<float>{9, 2, 3, 4, 8}));
     s.RemoveFloatSamples(3, 100);  // no more than up to the sample count
@@ -299,10 +307,11 @@ TEST(CSmartSamples, FillChWeights) {
         EXPECT_EQ(w, c.weights);
     }
     CSmartSamples many;
-    many.SetNChannels(500);  // never more than 128 entries are written
+    many.SetNChannels(500);  // never more than 128 entries are written, each 1 / 500
     std::vector<float> w(129, -9.0f);
     many.FillChWeights(w.data());
-    EXPECT_EQ(w[127], 1.0f / 128.0f);
+    EXPECT_EQ(w[0], 1.0f / 500.0f);
+    EXPECT_EQ(w[127], 1.0f / 500.0f);
     EXPECT_EQ(w[128], -9.0f);
 }
 
@@ -521,6 +530,20 @@ TEST(CSmartSamples, TrimOnTheFloatArray) {
     empty.TrimLDb(-20.0f);
     empty.TrimRDb(-20.0f);
     EXPECT_EQ(empty.GetNSamples(), 0);
+
+    // Only the float array is trimmed: a current 16-bit view keeps what it held
+    // (0.5 x 32768 = 16384, x 32767 = 16383.5; 0.2f x 32768 = 6553.6, x 32767 = 6553.4).
+    const std::vector<std::int16_t> view = {0, 32, kFenq ? 16383 : 16384, 0, 6553, 3, 0};
+    for (int right = 0; right < 2; ++right) {
+        SCOPED_TRACE(right != 0 ? "TrimRDb, 16-bit view" : "TrimLDb, 16-bit view");
+        s.SetFromFloat(in.data(), 7);
+        ASSERT_EQ(ShortView(s, 7), view);
+        right != 0 ? s.TrimRDb(-20.0f) : s.TrimLDb(-20.0f);
+        EXPECT_EQ(s.GetNSamples(), 5);
+        EXPECT_EQ(s.GetCurrentView(), eSmtInt16);
+        EXPECT_EQ(ShortView(s, 7), view);
+        EXPECT_EQ(FloatView(s, 7)[right != 0 ? 5 : 0], right != 0 ? 0.0f : 0.5f);
+    }
 }
 
 TEST(CSmartSamples, Energy) {

@@ -25,6 +25,8 @@ constexpr int kPauseSettleFrames = 10;
 // Reads the inner state that the public interface does not show.
 class CVADProbe : public CVAD {
 public:
+    using CVAD::AzLSP;
+    using CVAD::Levinsone;
     using CVAD::MakeDec;
 
     int FrameCount() const { return m_FrameCount; }
@@ -358,6 +360,51 @@ TEST(CVADTest, DecisionNeedsTenOfFourteenLines) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CVADProbe::MakeDec(c.dSLE, c.dSE, c.SD, c.dSZC), c.voice)
             << c.holding << " lines hold";
+    }
+}
+
+TEST(CVADTest, NumericalGuardsFallBack) {
+    // One float division and a few products per coefficient.
+    constexpr float kTol = 1e-6f;
+    CVADProbe vad;
+    vad.Init();
+    // r = 100, 50, 0, ...: the autocorrelation of e[t] + e[t-1], whose order-10 predictor has
+    // A[j] = (-1)^j (11 - j) / 11 and reflection coefficients -1/2, 1/3, -1/4, ..., 1/11.
+    float r[CVAD::kLagCount + 1] = {100.0f, 50.0f};
+    float a[CVAD::kOrder + 1];
+    float rc[CVAD::kOrder] = {};
+    vad.Levinsone(r, a, rc);
+    for (int j = 0; j <= CVAD::kOrder; ++j) {
+        EXPECT_NEAR(a[j], (j % 2 == 0 ? 1.0f : -1.0f) * (11 - j) / 11.0f, kTol) << "A " << j;
+    }
+    for (int k = 0; k < CVAD::kOrder; ++k) {
+        EXPECT_NEAR(rc[k], (k % 2 == 0 ? -1.0f : 1.0f) / (k + 2), kTol) << "rc " << k;
+    }
+    // r = 100, 90, 60, 0, ...: rc[0] = -0.9, error 19, s = 60 - 0.9 * 90 = -21, so rc[1] would
+    // be 21/19 > 0.999451. The filter and the first two coefficients stay the stable ones.
+    float unstable[CVAD::kLagCount + 1] = {100.0f, 90.0f, 60.0f};
+    float a2[CVAD::kOrder + 1];
+    float rc2[CVAD::kOrder] = {};
+    vad.Levinsone(unstable, a2, rc2);
+    for (int j = 0; j <= CVAD::kOrder; ++j) {
+        EXPECT_EQ(a2[j], a[j]) << "A " << j;
+    }
+    EXPECT_EQ(rc2[0], rc[0]);
+    EXPECT_EQ(rc2[1], rc[1]);
+    float rc0 = 0.0f;
+    float rc1 = 0.0f;
+    vad.GetRC(rc0, rc1);
+    EXPECT_EQ(rc0, rc[0]);
+    EXPECT_EQ(rc1, rc[1]);
+
+    // A(z) = 1 + 10 z^-1 has its zero outside the unit circle: on the circle the sum and
+    // difference polynomials follow cos(4.5 w) and sin(4.5 w), four roots each, not five. The
+    // search finds fewer than ten and the initial LSPs stand in.
+    const float outside[CVAD::kOrder + 1] = {1.0f, 10.0f};
+    float lsp[CVAD::kOrder];
+    CVADProbe::AzLSP(outside, lsp, CVAD::dPreLSPold);
+    for (int i = 0; i < CVAD::kOrder; ++i) {
+        EXPECT_EQ(lsp[i], CVAD::dPreLSPold[i]) << "lsp " << i;
     }
 }
 

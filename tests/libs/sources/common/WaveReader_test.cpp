@@ -656,6 +656,21 @@ TEST_F(StreamTest, ReadsTheWholeStream) {
     EXPECT_EQ(m_Store.GetNSamples(), 7920 + 4000);
     EXPECT_EQ(m_Store.GetFloatSamples()[0], 80 / 32768.0f);
 
+    // The skip is taken in single precision: 2 x 145 x 0.001f x 48000 = 13920.001, so 13920
+    // bytes go (in double it would be 13919.999..., and 13919). Bytes i % 256: the first
+    // sample is bytes 96 and 97, 97 x 256 + 96 = 24928, the second 99 x 256 + 98 = 25442.
+    TBytes ramp;
+    for (int i = 0; i < 13924; ++i) {
+        ramp.push_back(static_cast<std::uint8_t>(i % 256));
+    }
+    m_Store.Reset();
+    ASSERT_EQ(Read(ramp, 48000, 1, 145, &printed), 0);
+    EXPECT_EQ(printed, "Read from stream: 13924 bytes\n");
+    EXPECT_EQ(m_Store.GetNSamples(), 2 + 24000);
+    EXPECT_EQ(m_Store.GetCapacity(), 2 + 131072);
+    EXPECT_EQ(m_Store.GetFloatSamples()[0], 24928 / 32768.0f);
+    EXPECT_EQ(m_Store.GetFloatSamples()[1], 25442 / 32768.0f);
+
     // Stereo at 16000 Hz, mixed.
     m_Store.Reset();
     ASSERT_EQ(Read(bytes, 16000, 2, 0, &printed), 0);
@@ -674,6 +689,8 @@ TEST_F(StreamTest, Failures) {
     EXPECT_EQ(Read(TBytes(320, 0), 8000, 1, 1L << 40, &printed), -1);
     EXPECT_EQ(Read(TBytes(320, 0), 0, 1, 0, &printed), -1);
     EXPECT_EQ(Read(TBytes(320, 0), -8000, 1, 0, &printed), -1);
+    EXPECT_EQ(Read(TBytes(320, 0), (1 << 25) + 1, 1, 0, &printed), -1);  // as for a header
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(Read(TBytes(320, 0), 8000, 0, 0, &printed), -4);
     EXPECT_EQ(Read(TBytes(320, 0), 8000, 128, 0, &printed), -4);
     EXPECT_FALSE(m_Store.Check());

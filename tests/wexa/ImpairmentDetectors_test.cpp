@@ -1,0 +1,167 @@
+// The amplitude clipping, click and dead-air detectors as the analysis run uses them: their
+// results through the poor test, and the built program with the repository's default
+// configuration on a tone impaired in known intervals.
+#include "detectors/QDetLib.h"
+#include "tests/wexa/WexaTestSupport.h"
+#include "wexa/Analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Signal = std::vector<short>;
+
+// The result of channel 0 after the signal was fed in one call.
+TSProcessorResult ResultAfter(ESContextsTypes type, const Signal& s,
+                              const std::vector<std::pair<const char*, const char*>>& params = {}) {
+    CSContext* h = QDET_CreateProcessor(type);
+    EXPECT_NE(h, nullptr);
+    EXPECT_EQ(QDET_SetNChannels(h, 1), 0);
+    for (const auto& p : params) {
+        EXPECT_EQ(QDET_SetAnyT(h, 0, p.first, p.second), 0);
+    }
+    EXPECT_EQ(QDET_PutSound(h, s.data(), static_cast<long>(s.size())), static_cast<long>(s.size()));
+    const TSProcessorResult r = QDET_GetResult(h, 0);
+    QDET_ReleaseProcessor(h);
+    return r;
+}
+
+TEST(ImpairmentPoorTest, ResultsOfTheThreeDetectors) {
+    ASSERT_TRUE(QDET_InitLib());
+    // Ten frames of 80 samples, the last one clipped in all or in half of its samples.
+    Signal full(800, 1000);
+    std::fill(full.end() - 80, full.end(), 32767);
+    Signal half(800, 1000);
+    std::fill(half.end() - 40, half.end(), 32767);
+    const TSProcessorResult fully = ResultAfter(ctAmpClipping, full);
+    const TSProcessorResult halfway = ResultAfter(ctAmpClipping, half);
+    ASSERT_EQ(fully.ready, 1);
+    EXPECT_EQ(fully.result.clipping.clipping, 1.0);
+    EXPECT_EQ(halfway.result.clipping.clipping, 0.5);
+    EXPECT_TRUE(IsPoorFrame(fully, 1.0));  // at a threshold of 1 or more, equal is poor
+    EXPECT_FALSE(IsPoorFrame(halfway, 0.5));
+    EXPECT_TRUE(IsPoorFrame(halfway, 0.49));
+
+    // A click in the newest frame; the next frame has none.
+    Signal clicked(160, 0);
+    for (std::size_t i = 0; i < clicked.size(); ++i) {
+        clicked[i] = (i % 2 == 0) ? 3 : -3;
+    }
+    clicked[150] = 20000;
+    const TSProcessorResult click = ResultAfter(ctClicking, clicked, {{"IsFIRFilter", "false"}});
+    ASSERT_EQ(click.result.click.click, 1);
+    EXPECT_TRUE(IsPoorFrame(click, 0.0));
+    clicked.resize(176, 3);
+    EXPECT_FALSE(IsPoorFrame(ResultAfter(ctClicking, clicked, {{"IsFIRFilter", "false"}}), 0.0));
+
+    // Dead air by the level rule on silence.
+    const TSProcessorResult stuck = ResultAfter(ctDeadAir, Signal(80, 0), {{"IsUseRMSPower", "1"}});
+    ASSERT_EQ(stuck.result.stuck.stuck, 1);
+    EXPECT_TRUE(IsPoorFrame(stuck, 0.0));
+    EXPECT_FALSE(IsPoorFrame(ResultAfter(ctDeadAir, Signal(80, 0)), 0.0));
+    QDET_ReleaseLib();
+}
+
+// Ten seconds of a 3000 sine at 1000 Hz (eight samples a period, never stuck, never clipped)
+// with one impairment each in the intervals 2, 4 and 6 of one second:
+// - 2 s to 3 s: the sine twelve times louder, limited to +-32767: 2 of every 8 samples clipped;
+// - 4.2 s, 4.5 s and 4.8 s: impulses of +20000;
+// - from sample 50002 (a crest of the sine) the signal holds 3000 for 0.5 s, until the sine is
+//   back at that crest.
+Signal ImpairedTone() {
+    const double kPi = std::acos(-1.0);
+    Signal s(80000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double x = std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 8000.0);
+        const double gain = (i >= 16000 && i < 24000) ? 36000.0 : 3000.0;
+        s[i] = static_cast<short>(std::lrint(std::fmax(-32767.0, std::fmin(32767.0, gain * x))));
+    }
+    for (std::size_t p : {33600u, 36000u, 38400u}) {
+        s[p] = static_cast<short>(s[p] + 20000);
+    }
+    for (std::size_t i = 50002; i < 54002; ++i) {
+        s[i] = 3000;
+    }
+    return s;
+}
+
+TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
+    wexa_test::ScratchDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const Signal s = ImpairedTone();
+    dir.Write("tone.pcm", std::string(reinterpret_cast<const char*>(s.data()), 2 * s.size()));
+    const std::string cfg = std::string(TEST_SOURCE_DIR) + "/../wexa/wexa.cfg";
+    const std::string command = "cd '" + dir.Path() + "' && '" + WEXA_EXE +
+                                "' --mode analysis --config '" + cfg +
+                                "' --input tone.pcm --report tone.txt --time-interval 1 > out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::ifstream out(dir.Path() + "/out.txt");
+    const std::string printed((std::istreambuf_iterator<char>(out)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("Found 3 poor and 0 Uncertain intervals. Total 10 intervals.\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("MOS = 3.800000\n"), std::string::npos);  // 5 - 4 x 3/10
+
+    // The columns come in the reverse order of the configuration's sections.
+    struct TSRow {
+        double deadAir;
+        double clicks;
+        double clipping;
+        const char* verdict;
+    };
+
+    // Clipping: all 100 frames of 10 ms. Clicks: 3 of 500 frames of 2 ms. Dead air: the flag
+    // rises 81 samples into the hold and falls 81 moving samples (108 samples of the sine, whose
+    // zero crossings do not count) after it: 50 of 100 frames. The hold ends as a run of high
+    // samples, which the click detector counts as one click (1 of 500 frames, below its
+    // threshold).
+    // clang-format off
+    const TSRow expected[] = {
+        {0.0, 0.0,   0.0, "Ok"},
+        {0.0, 0.0,   0.0, "Ok"},
+        {0.0, 0.0,   1.0, "Poor"},
+        {0.0, 0.0,   0.0, "Ok"},
+        {0.0, 0.006, 0.0, "Poor"},
+        {0.0, 0.0,   0.0, "Ok"},
+        {0.5, 0.002, 0.0, "Poor"},
+        {0.0, 0.0,   0.0, "Ok"},
+        {0.0, 0.0,   0.0, "Ok"},
+        {0.0, 0.0,   0.0, "Ok"},
+    };
+    // clang-format on
+    std::ifstream report(dir.Path() + "/tone.txt");
+    std::string line;
+    ASSERT_TRUE(std::getline(report, line));
+    EXPECT_EQ(line, "Time; Average; DeadAir; Clicks; Clipping; SNR; ");
+    for (const TSRow& row : expected) {
+        ASSERT_TRUE(std::getline(report, line));
+        SCOPED_TRACE(line);
+        std::istringstream cells(line.substr(line.find(';') + 1));
+        double average = 0, deadAir = 0, clicks = 0, clipping = 0, snr = 0;
+        char sep = 0;
+        std::string verdict;
+        cells >> average >> sep >> deadAir >> sep >> clicks >> sep >> clipping >> sep >> snr >>
+            sep >> verdict;
+        EXPECT_EQ(deadAir, row.deadAir);
+        EXPECT_EQ(clicks, row.clicks);
+        EXPECT_EQ(clipping, row.clipping);
+        EXPECT_EQ(snr, 0.0);
+        EXPECT_EQ(verdict, row.verdict);
+    }
+    EXPECT_FALSE(std::getline(report, line));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The outputs of a wexa analysis: the text report (a header line and one row per interval of
+// semicolon-separated cells), the JSON report (the same rows, the interval counts and the
+// MOS, written as one document) and the summary log "./wexa_report.txt". Times in seconds.
+
+#include <json/json.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Header texts: "Start Time" and "End Time" with dedicatedTime, else "Time"; "Average" with
+// average; then each detector's name (or its type's text ID without names), in list order.
+std::vector<std::string> GetProcessorsList(bool average, bool names, bool dedicatedTime);
+
+// The text header line: "Time; ", "Average; " and "%s; " per detector, then a line end.
+void PrintfProcessorsList(std::FILE* report, bool average, bool names);
+
+// t as "%7.3f" into text (at most size bytes with the terminating NUL).
+void OutTime(char* text, std::size_t size, double t);
+
+// x in fixed notation with p decimals.
+std::string to_string_with_precision(double x, int p);
+
+// The JSON value of a report cell: a real when the whole text reads as a finite number,
+// otherwise the text.
+Json::Value JsonCell(const std::string& text);
+
+// One row of the JSON report: the interval's times (two reals with dedicatedTime, else the
+// text "start : end" with three decimals each), then the cells of its values and verdict.
+Json::Value JsonReportRow(double start, double end, bool dedicatedTime,
+                          const std::vector<std::string>& cells);
+
+// The JSON document: "detector" (header "names" and the rows as "data"), "intervals" (poor,
+// undef, total) and "mos".
+Json::Value JsonReportDocument(const std::vector<std::string>& names, const Json::Value& rows,
+                               double mos, long poor, long undef, long total);
+
+// Appends "input<TAB>mos" to ./wexa_report.txt; false when the log cannot be written.
+bool AppendSummaryLog(const std::string& input, double mos);
