@@ -307,6 +307,8 @@ IDENTIFIER = re.compile(rb"^[A-Za-z][A-Za-z0-9_]{1,47}$")
 
 def config_words():
     words = [b"BOF ", b"EOF ", b"=", b" = ", b"\n", b"\r\n", b";", b"#", b".", b"-"]
+    # Numbers at the edges of what strtod reads: the float range, hexadecimal, specials.
+    words += [b"e38", b"3.4e38", b"-3.4e38", b"e39", b"e-45", b"0x1p127", b"inf", b"nan"]
     cfg_sources = [f for f in sources("wexa/*.cpp", "detectors/**/*.cpp", "detectors/**/*.h")
                    if f.name not in ("CommandLine.cpp", "wexa.cpp")]
     for f in cfg_sources + sources("libs/sources/common/Tools/CheckArgs.cpp"):

@@ -1,6 +1,8 @@
 // ReadSRCorrections on a configuration text written to a file, from an empty list.
 #include "wexa/SettingsTool.h"
 
+#include <cmath>
+
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only complete sections are appended.
     for (const TOneSRCorrection& c : dSRCorrectionsList) {
         FUZZ_CHECK(c.SampleRate != -1.0 && c.Shift != 0.0);
+        FUZZ_CHECK(!std::isnan(c.SampleRate) && !std::isnan(c.Shift));
     }
     ClearAllCorrections();
     return 0;
