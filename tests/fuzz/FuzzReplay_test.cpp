@@ -1,19 +1,23 @@
-// Runs the entry function of one fuzz target (FUZZ_TARGET_NAME) on every input kept for it, one
-// test per file: the committed regression inputs of fuzz/regression/<name>/ and whatever a fuzz
-// run saved in fuzz/crashes/<name>/. An input passes when the function returns; a crash, a
-// broken property (abort) or, in the sanitizer build, any report fails it.
+// Runs the entry function of one fuzz target (FUZZ_TARGET_NAME) on every input kept for it: the
+// committed inputs of fuzz/regression/<name>/ and whatever a fuzz run saved in
+// fuzz/crashes/<name>/, listed when the test runs (so a new crash input needs no rebuild). Each
+// input runs in a child process of its own, so that a crash, a broken property (abort) or, in the
+// sanitizer build, any report or leak fails the test with that input's name and the other inputs
+// still run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <ostream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -22,66 +26,66 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TKeptInput {
-    std::string name;
-    std::string path;  // empty: the empty input, which every target must take
-};
-
-// Shown by gtest beside the test's name.
-void PrintTo(const TKeptInput& input, std::ostream* out) {
-    *out << (input.path.empty() ? "(no bytes)" : input.path);
-}
-
-std::vector<TKeptInput> KeptInputs() {
-    std::vector<TKeptInput> inputs{{"empty_input", ""}};
+// The kept inputs in a fixed order; an empty path stands for the empty input.
+std::vector<std::string> KeptInputs() {
+    std::vector<std::string> inputs{""};
     for (const char* folder : {"regression", "crashes"}) {
         const fs::path dir = fs::path(FUZZ_ROOT) / folder / FUZZ_TARGET_NAME;
         std::error_code error;
         if (!fs::is_directory(dir, error)) {
             continue;
         }
-        std::vector<fs::path> files;
+        std::vector<std::string> files;
         for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
-            const std::string file = entry.path().filename().string();
+            const std::string name = entry.path().filename().string();
             // Notes beside the inputs are no inputs.
-            if (entry.is_regular_file() && file[0] != '.' && entry.path().extension() != ".md") {
-                files.push_back(entry.path());
+            if (entry.is_regular_file() && name[0] != '.' && entry.path().extension() != ".md") {
+                files.push_back(entry.path().string());
             }
         }
         std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            inputs.push_back({std::string(folder) + "_" + file.filename().string(), file.string()});
-        }
+        inputs.insert(inputs.end(), files.begin(), files.end());
     }
     return inputs;
 }
 
-std::string TestName(const ::testing::TestParamInfo<TKeptInput>& info) {
-    std::string name = info.param.name;
-    for (char& c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
-            c = '_';
-        }
-    }
-    return name + "_" + std::to_string(info.index);
-}
-
-class FuzzReplay : public ::testing::TestWithParam<TKeptInput> {};
-
-TEST_P(FuzzReplay, EndsCleanly) {
-    const TKeptInput& input = GetParam();
+// In the child: the input in a block of exactly its size, as libFuzzer hands it over.
+[[noreturn]] void RunInChild(const std::string& path) {
     std::string bytes;
-    if (!input.path.empty()) {
-        std::ifstream in(input.path, std::ios::binary);
-        ASSERT_TRUE(in.good()) << input.path;
+    if (!path.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in.good()) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            std::exit(2);
+        }
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // A block of exactly the input's size, as libFuzzer hands it over.
     std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), data.get());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(data.get(), bytes.size()), 0) << input.path;
+    const int code = LLVMFuzzerTestOneInput(data.get(), bytes.size());
+    data.reset();
+    // exit, not _exit: the leak check of the sanitizer build runs at exit.
+    std::exit(code == 0 ? 0 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(FUZZ_TARGET_ID, FuzzReplay, ::testing::ValuesIn(KeptInputs()), TestName);
+TEST(FUZZ_TARGET_ID, EveryKeptInputEndsCleanly) {
+    for (const std::string& path : KeptInputs()) {
+        const std::string name = path.empty() ? "(the empty input)" : path;
+        std::fprintf(stderr, "replaying %s\n", name.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RunInChild(path);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << name << ": "
+            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+    }
+}
 
 }  // namespace
