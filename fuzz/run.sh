@@ -39,6 +39,10 @@ while read -r name kind; do
   fi
   targets+=("$name:$kind")
 done <"$build/fuzz/targets.txt"
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no target of fuzz/targets.cmake is named by FUZZ_TARGETS='${FUZZ_TARGETS:-}'" >&2
+  exit 1
+fi
 
 run_one() {
   local name=$1 kind=$2

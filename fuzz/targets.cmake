@@ -2,7 +2,7 @@
 # FUZZ=ON with clang) and by tests/fuzz/CMakeLists.txt (replay tests fuzz_replay_<name>):
 #   fuzz_target(<name> SOURCE <file in fuzz/targets/> KIND <seed kind> LINKS <libraries>)
 # KIND names the seeds and the dictionary that fuzz/make_corpus.py makes for the target:
-# config, wexa_args, fenq_args, text or audio.
+# config, wexa_args, fenq_args, text, audio or qdet (see fuzz/README.md).
 fuzz_target(wexa_read_common_settings SOURCE wexa_read_common_settings.cpp KIND config LINKS wexa_core)
 fuzz_target(wexa_read_corrections SOURCE wexa_read_corrections.cpp KIND config LINKS wexa_core)
 fuzz_target(wexa_read_sr_corrections SOURCE wexa_read_sr_corrections.cpp KIND config LINKS wexa_core)
