@@ -3,6 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   g++ clang cmake make pkgconf git
+  libclang-rt-dev python3
   libgtest-dev libjsoncpp-dev rapidjson-dev libkissfft-dev libspeexdsp-dev
   sox espeak-ng
 )

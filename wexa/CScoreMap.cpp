@@ -94,7 +94,10 @@ float CScoreMap::MapScore(float score) const {
     for (int i = 1; i < kPointsCount; ++i) {
         const float node = 5.0f - 0.5f * static_cast<float>(i);
         if (score >= node) {
-            return m_Points[i] + 2.0f * (m_Points[i - 1] - m_Points[i]) * (score - node);
+            // In double: two points far apart (both are only bounded by the float range) would
+            // overflow a float difference to infinity and give NaN at the node itself.
+            const double rise = static_cast<double>(m_Points[i - 1]) - m_Points[i];
+            return static_cast<float>(m_Points[i] + 2.0 * rise * (score - node));
         }
     }
     // Below 1.0, and a score without value (NaN), take the last point.
