@@ -21,5 +21,6 @@ sox -R "$tmp/speech.wav" -r 8000 -b 16 -c 1 "$dir/speech_8k.wav" norm -3
 sox -R "$tmp/speech.wav" -r 16000 -b 16 -c 1 "$dir/speech_16k.wav" norm -3
 len=$(soxi -D "$dir/speech_8k.wav")
 sox -R -n -r 8000 -c 1 -b 16 "$tmp/noise.wav" synth "$len" whitenoise vol 0.03
-sox -R -m "$dir/speech_8k.wav" "$tmp/noise.wav" "$dir/noisy_8k.wav"
+# -v 1 on both inputs: a plain mix would halve each of them, the speech included.
+sox -R -m -v 1 "$dir/speech_8k.wav" -v 1 "$tmp/noise.wav" "$dir/noisy_8k.wav"
 sox -R -V1 "$dir/speech_8k.wav" "$dir/narrow_8k.wav" sinc 300-2400 gain 6
