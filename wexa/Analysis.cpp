@@ -136,7 +136,9 @@ double FramePower(const short* samples, long n) {
     for (long i = 0; i < n; ++i) {
         sum += std::abs(static_cast<int>(samples[i]));
     }
-    const double mean = sum / static_cast<double>(n);
+    // The mean is the sum times the reciprocal of the count, not the quotient: the two can
+    // differ in the last bit, and the silence decision compares the power with a threshold.
+    const double mean = (1.0 / static_cast<double>(n)) * sum;
     double spread = 0.0;
     for (long i = 0; i < n; ++i) {
         const double d = (std::abs(static_cast<int>(samples[i])) - mean) / 32768.0;

@@ -186,6 +186,26 @@ TEST_F(Framing, PowerIsTheSpreadOfTheMagnitudes) {
     EXPECT_EQ(FramePower(loudConstant.data(), 240), -61.0);
 }
 
+TEST_F(Framing, PowerTakesTheMeanAsTheReciprocalTimesTheSum) {
+    // Magnitudes 11, 38 and 7: the mean (1/3) x 56 is one bit away from 56 / 3, and the power
+    // follows it into its last bits.
+    std::vector<short> v = {11, -38, 7};
+    const double byReciprocal = (1.0 / 3.0) * 56.0;
+    const double byQuotient = 56.0 / 3.0;
+    ASSERT_NE(byReciprocal, byQuotient);
+    const auto power = [&v](double mean) {
+        double spread = 0.0;
+        for (short s : v) {
+            const double d = (std::abs(s) - mean) / 32768.0;
+            spread += d * d;
+        }
+        return 10.0 * std::log10(spread / 3.0);
+    };
+    ASSERT_NE(power(byReciprocal), power(byQuotient));
+    EXPECT_EQ(FramePower(v.data(), 3), power(byReciprocal));
+    EXPECT_NEAR(FramePower(v.data(), 3), -67.5316335252726, 1e-12);
+}
+
 TEST_F(Framing, OnePointSilenceAndTheIntervalCounters) {
     // Eleven frames, the last of 100 samples; intervals of ten frames by their middles.
     std::vector<short> signal = Frames("VVSVSSVVVSV", 100);
