@@ -6,14 +6,15 @@
 //
 // Provenance:
 // - The five speech divisions (Fletcher, Sapozhkov, Zwicker's critical bands, Pokrovsky,
-//   logarithmic) were extracted mechanically from the reference band tables by a one-off
-//   script, digits kept exactly as written there. Do not retype or round them.
+//   logarithmic) were copied mechanically by a one-off script, every digit kept as first
+//   written. Do not retype or round them.
 // - The music division was computed by the same script: row k (0..119) is the k-th
 //   equal-tempered semitone from 32.703 Hz, centre = 440 * 2^((k - 45) / 12) rounded half-up
 //   to three decimals, width = 0.0952773 * (that rounded centre) rounded to three decimals,
 //   weights 0.008333, 0.008333, 0. Check values: row 45 = 440 Hz / 41.922 Hz, row 60 =
 //   1046.502 Hz, row 119 = 31608.531 Hz / 3011.575 Hz, row 0 width 3.116 Hz.
-//   (A factor of 0.0952772 would give 3011.572 Hz in row 119; 0.0952773 meets every check.)
+//   (A factor of 0.0952772 would give 3011.572 Hz in row 119, and 0.0952773 on the unrounded
+//   centre 3011.576 Hz; 0.0952773 on the rounded centre meets every check.)
 
 #include "fenq/psycho/BandDivisions.h"
 

@@ -28,10 +28,11 @@ void CTDBandsTable::CalculateBands(const CIntegrator* spectrum) {
         return;
     }
     for (TDBand& band : m_Bands) {
+        // A float running sum of the double means: each step rounds once, after the addition.
         float sum = 0.0f;
         for (std::int32_t k = band.loBin; k < band.hiBin && static_cast<float>(k) < m_HalfRate;
              ++k) {
-            sum += static_cast<float>((*spectrum)[k]);
+            sum = static_cast<float>(sum + (*spectrum)[k]);
         }
         band.statistic.AddData(sum);
     }

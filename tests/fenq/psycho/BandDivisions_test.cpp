@@ -12,7 +12,7 @@ struct AnchorRow {
     TSourceBand expected;
 };
 
-// A few rows of each division, as written in the reference tables.
+// A few rows of each division, digit for digit.
 const AnchorRow kAnchors[] = {
     {0, 0, {200, 53, 0.000554f, 0.06062f, 0.066928744f}},
     {0, 14, {3000, 141, 0.072089f, 0.04138f, 1}},
@@ -74,15 +74,21 @@ TEST(BandDivisions, EdgesRiseThroughEveryDivision) {
     }
 }
 
+// Three decimals, half up.
+double ToMilli(double v) {
+    return std::floor(v * 1000.0 + 0.5) / 1000.0;
+}
+
 TEST(BandDivisions, MusicRowsFollowTheSemitoneRule) {
-    constexpr double kHalfDigit = 0.0005 + 1e-6;  // three decimals, plus float storage
+    // Every row digit for digit: the centre to three decimals, the width 0.0952773 times that
+    // rounded centre to three decimals. 0.0952772 would give 3011.572 Hz in row 119, and the
+    // unrounded centre 3011.576 Hz; only this form meets all three check widths.
     for (int k = 0; k < kSpecialMusicBandsCount; ++k) {
         SCOPED_TRACE(k);
         const TSourceBand& row = dSpecialMusicBands[k];
-        const double centre = 440.0 * std::pow(2.0, (k - 45) / 12.0);
-        EXPECT_NEAR(row.centre, centre, kHalfDigit + centre * 1e-7);
-        const double rounded = std::round(centre * 1000.0) / 1000.0;
-        EXPECT_NEAR(row.width, 0.0952773 * rounded, kHalfDigit + rounded * 1e-7);
+        const double rounded = ToMilli(440.0 * std::pow(2.0, (k - 45) / 12.0));
+        EXPECT_EQ(row.centre, static_cast<float>(rounded));
+        EXPECT_EQ(row.width, static_cast<float>(ToMilli(0.0952773 * rounded)));
         EXPECT_EQ(row.linear, 0.008333f);
         EXPECT_EQ(row.logarithmic, 0.008333f);
         EXPECT_EQ(row.htrsdelta, 0.0f);

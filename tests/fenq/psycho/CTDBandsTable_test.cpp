@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -36,6 +37,24 @@ TEST(CTDBandsTable, FixedWidthBandsKeepRunningSums) {
     table.Reset();
     EXPECT_EQ(table.Integrate(), 0);
     EXPECT_EQ(table[1].statistic.count, 0);
+}
+
+TEST(CTDBandsTable, BandSumIsAFloatRunningSumOfTheDoubleMeans) {
+    TBinGrid grid;  // GetPos(f) = f / 400 + 1
+    grid.sampleRate = 8000;
+    grid.half = 12;
+    CTDBandsTable table(800);
+    ASSERT_TRUE(table.Create(1, &grid));
+    ASSERT_EQ(table[0].loBin, 2);  // 400 .. 1200 Hz
+    ASSERT_EQ(table[0].hiBin, 4);
+    CIntegrator spectrum;
+    spectrum.Init(13, 8000);
+    // 1 + 2^-24 (1 + 2^-26) lies just above the midpoint of 1 and the next float, so the float
+    // sum rounds up; rounding the second mean to a float first (2^-24) would tie to 1.
+    spectrum.means[2] = 1.0;
+    spectrum.means[3] = std::ldexp(1.0 + std::ldexp(1.0, -26), -24);
+    table.CalculateBands(&spectrum);
+    EXPECT_EQ(table[0].statistic.mean, 1.0 + std::ldexp(1.0, -23));
 }
 
 TEST(CTDBandsTable, WidthIsAtLeast60Hz) {
