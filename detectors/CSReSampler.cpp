@@ -1,23 +1,9 @@
 #include "detectors/CSReSampler.h"
 
+#include "detectors/SampleSaturation.h"
 #include "libs/sources/common/CFIRFilter.h"
 
 #include <cstdlib>
-
-namespace {
-
-// Truncates toward zero into the 16-bit range; a filter with gain above 1 saturates.
-short ToSample(double x) {
-    if (!(x > -32768.0)) {
-        return -32768;
-    }
-    if (x > 32767.0) {
-        return 32767;
-    }
-    return static_cast<short>(x);
-}
-
-}  // namespace
 
 CSReSampler::CSReSampler() = default;
 
@@ -55,7 +41,8 @@ bool CSReSampler::PutSample(short sample) {
         return m_Ready;
     }
     if (m_Filter) {
-        sample = ToSample(m_Filter->fir_filter(static_cast<double>(sample)));
+        // A filter with gain above 1 saturates.
+        sample = tools::SaturateToShort(m_Filter->fir_filter(static_cast<double>(sample)));
     }
     if (m_Count >= kBufferSize) {
         // Not reached: ConsumeUsed and kMaxRatio keep every group inside the buffer.

@@ -57,10 +57,15 @@ bool CSStuckDetector::BuildChannel(TSStuckChannel& record, long index) {
     return true;
 }
 
+long CSStuckDetector::WindowLength(const TSStuckChannel& r) const {
+    // A length set after the ring was built counts only as far as the ring reaches.
+    return static_cast<long>(
+        std::min<std::int64_t>(m_RMSDelayLength, static_cast<std::int64_t>(r.ring.size())));
+}
+
 void CSStuckDetector::UpdateWindow(TSStuckChannel& r, double x) const {
     const long size = static_cast<long>(r.ring.size());
-    // A length set after the ring was built counts only as far as the ring reaches.
-    const long length = static_cast<long>(std::min<std::int64_t>(m_RMSDelayLength, size));
+    const long length = WindowLength(r);
     if (size > 0) {
         if (r.ringIndex >= size) {
             r.ringIndex = 0;
@@ -93,7 +98,8 @@ void CSStuckDetector::UpdateWindow(TSStuckChannel& r, double x) const {
 }
 
 bool CSStuckDetector::GapTestPassed(const TSStuckChannel& r, double x) const {
-    const long n = std::min<long>(r.gapScanLength, static_cast<long>(r.ring.size()));
+    // Entries beyond a window shortened after the ring was built are stale: left out.
+    const long n = std::min<long>(r.gapScanLength, WindowLength(r));
     double peak = 0.0;
     for (long i = 0; i < n; ++i) {
         peak = std::max(peak, std::fabs(r.ring[static_cast<std::size_t>(i)]));

@@ -54,6 +54,8 @@ private:
     bool BuildChannel(TSStuckChannel& record, long index);
     void AggregateChannelZero();
     void ProcessSample(TSStuckChannel& record, short sample);
+    // The entries of the ring that the window covers: "RMSDelayLength", at most the ring.
+    long WindowLength(const TSStuckChannel& record) const;
     // Writes x into the ring and updates the record's level and DC level.
     void UpdateWindow(TSStuckChannel& record, double x) const;
     // Whether the signal fell at least "GapSpeedLimit" from the window's peak to x.

@@ -7,9 +7,10 @@
 #include "detectors/QDetLib.h"
 #include "detectors/SampleSaturation.h"
 #include "libs/sources/common/CFIRFilter.h"
-#include "tests/detectors/DetectorSignals.h"
-#include "tests/detectors/ImpairmentSignals.h"
 #include "tests/detectors/ParamCases.h"
+#include "tests/support/DetectorSignals.h"
+#include "tests/support/DetectorTestSupport.h"
+#include "tests/support/ImpairmentSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,32 +35,14 @@ constexpr double kTol = 1e-9;
 
 const std::vector<std::size_t> kPositions = {1000, 3333, 5000, 7777, 10000, 12345};
 
-class ClickDetector : public testing::Test {
+class ClickDetector
+    : public detector_test::DetectorTest<ctClicking, TSClickResult, &TUDetectorResult::click> {
 protected:
-    void SetUp() override {
-        QDET_InitLib();
-        QDET_GetLastErrorCode();
-    }
+    ClickDetector() : DetectorTest("Clicking", kStep) {}
 
-    void TearDown() override {
-        for (CSContext* h : m_Handles) {
-            QDET_ReleaseProcessor(h);
-        }
-        QDET_ReleaseLib();
-    }
-
-    CSContext* Make(const std::vector<std::pair<const char*, const char*>>& params = {},
-                    long channels = 1, long rate = 8000) {
-        CSContext* h = QDET_CreateProcessor(QDET_GetProcessorType("Clicking"));
-        EXPECT_NE(h, nullptr);
-        m_Handles.push_back(h);
-        EXPECT_EQ(QDET_SetSampleRate(h, 8000), 0);
-        EXPECT_EQ(QDET_SetNChannels(h, channels), 0);
-        for (const auto& p : params) {
-            EXPECT_EQ(QDET_SetAnyT(h, 0, p.first, p.second), 0) << p.first;
-        }
-        EXPECT_EQ(QDET_SetSampleRate(h, rate), 0);
-        return h;
+    CSContext* Make(const detector_test::TextParams& params = {}, long channels = 1,
+                    long rate = 8000) {
+        return DetectorTest::Make(channels, rate, params);
     }
 
     // Feeds the interleaved sound in blocks of one frame step per channel and returns, for each
@@ -80,15 +63,6 @@ protected:
         }
         return ends;
     }
-
-    static TSClickResult Ready(CSContext* h, long channel) {
-        const TSProcessorResult r = QDET_GetResult(h, channel);
-        EXPECT_EQ(r.type, ctClicking);
-        EXPECT_EQ(r.ready, 1) << "channel " << channel;
-        return r.result.click;
-    }
-
-    std::vector<CSContext*> m_Handles;
 };
 
 // The frame ending at each detection must hold the (delayed) click, one detection per click.
@@ -312,6 +286,48 @@ TEST_F(ClickDetector, FullScaleEdgesSaturateBehindTheFilter) {
     EXPECT_TRUE(std::isfinite(r.A));
 }
 
+TEST_F(ClickDetector, PreFilterOvershootSaturates) {
+    // From digital silence a full-scale alternation drives the 140 Hz high-pass to about 33240
+    // on its first positive samples. The output is limited to 32767, not wrapped to about
+    // -32296. After 96 samples the frame under test holds samples 32..63: the first 32 outputs
+    // of the alternation, worked out here by the filter's recurrence.
+    Signal s(96, 0);
+    for (std::size_t i = 32; i < s.size(); ++i) {
+        s[i] = (i % 2 == 0) ? -32768 : 32767;
+    }
+    Signal out;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, peak = 0.0;
+    for (short v : s) {
+        const double x = v;
+        const double y =
+            0.92727435 * x + -1.8544941 * x1 + 0.92727435 * x2 + 1.9059465 * y1 + -0.9114024 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        peak = std::max(peak, y);
+        out.push_back(static_cast<short>(std::clamp(std::trunc(y), -32768.0, 32767.0)));
+    }
+    EXPECT_GT(peak, 33000.0);
+    double squares = 0.0;
+    long jumps = 0;
+    long largest = 0;
+    for (std::size_t k = 32; k < 64; ++k) {
+        squares += static_cast<double>(out[k]) * out[k];
+        if (k > 32) {
+            const long d = std::labs(static_cast<long>(out[k]) - out[k - 1]);
+            jumps += d;
+            largest = std::max(largest, d);
+        }
+    }
+
+    CSContext* h = Make({{"IsPreFilter", "true"}, {"IsFIRFilter", "false"}});
+    ClickFrames(h, s);
+    const TSClickResult r = Ready(h, 1);
+    EXPECT_NEAR(r.D, std::sqrt(squares) * 0.03125, kTol);
+    EXPECT_NEAR(r.B, 2.0 * largest / (jumps / 31.0 + 1.0), kTol);
+}
+
 TEST(SampleSaturation, TruncatesTowardZeroAndLimits) {
     struct TSCase {
         double x;
@@ -368,13 +384,7 @@ TEST(ClickDetectorParams, EveryNameInBothForms) {
         {"MinStuckTime", kInt64, true, 3, "4", 4, kInt64, 6, {notInt}, {}},
     };
     // clang-format on
-    CheckParams(
-        [] {
-            CSContext* h = QDET_CreateProcessor(ctClicking);
-            QDET_SetNChannels(h, 1);
-            return h;
-        },
-        cases);
+    CheckParams(ctClicking, cases);
     QDET_ReleaseLib();
 }
 

@@ -3,9 +3,10 @@
 #include "detectors/CSClippingDetector.h"
 
 #include "detectors/QDetLib.h"
-#include "tests/detectors/DetectorSignals.h"
-#include "tests/detectors/ImpairmentSignals.h"
 #include "tests/detectors/ParamCases.h"
+#include "tests/support/DetectorSignals.h"
+#include "tests/support/DetectorTestSupport.h"
+#include "tests/support/ImpairmentSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -23,50 +24,10 @@ constexpr long kFrame = CSClippingDetector::kFrameLength;
 // Fractions are counts over 80 or 79: exact in double up to one rounding per operation.
 constexpr double kTol = 1e-12;
 
-class ClippingDetector : public testing::Test {
+class ClippingDetector : public detector_test::DetectorTest<ctAmpClipping, TSClippingResult,
+                                                            &TUDetectorResult::clipping> {
 protected:
-    void SetUp() override {
-        QDET_InitLib();
-        QDET_GetLastErrorCode();
-    }
-
-    void TearDown() override {
-        for (CSContext* h : m_Handles) {
-            QDET_ReleaseProcessor(h);
-        }
-        QDET_ReleaseLib();
-    }
-
-    CSContext* Make(long channels = 1, long rate = 8000,
-                    const std::vector<std::pair<const char*, const char*>>& params = {}) {
-        CSContext* h = QDET_CreateProcessor(QDET_GetProcessorType("AmpClipping"));
-        EXPECT_NE(h, nullptr);
-        m_Handles.push_back(h);
-        EXPECT_EQ(QDET_SetSampleRate(h, 8000), 0);
-        EXPECT_EQ(QDET_SetNChannels(h, channels), 0);
-        for (const auto& p : params) {
-            EXPECT_EQ(QDET_SetAnyT(h, 0, p.first, p.second), 0) << p.first;
-        }
-        EXPECT_EQ(QDET_SetSampleRate(h, rate), 0);
-        return h;
-    }
-
-    static void Feed(CSContext* h, const Signal& sound, long block = 37) {
-        for (std::size_t at = 0; at < sound.size();) {
-            const long n = std::min<long>(block, static_cast<long>(sound.size() - at));
-            ASSERT_EQ(QDET_PutSound(h, sound.data() + at, n), n);
-            at += static_cast<std::size_t>(n);
-        }
-    }
-
-    static TSClippingResult Ready(CSContext* h, long channel) {
-        const TSProcessorResult r = QDET_GetResult(h, channel);
-        EXPECT_EQ(r.type, ctAmpClipping);
-        EXPECT_EQ(r.ready, 1) << "channel " << channel;
-        return r.result.clipping;
-    }
-
-    std::vector<CSContext*> m_Handles;
+    ClippingDetector() : DetectorTest("AmpClipping", 37) {}
 };
 
 // A 100 Hz sine has one period per 80-sample frame, sample k at k * 4.5 degrees, so the clipped
@@ -282,13 +243,7 @@ TEST(ClippingDetectorParams, EveryNameInBothForms) {
         {"IsUseDynamicClipping", kBool, true, 0, "TRUE", 1, kBool, 0, {notBool}, {}},
     };
     // clang-format on
-    CheckParams(
-        [] {
-            CSContext* h = QDET_CreateProcessor(ctAmpClipping);
-            QDET_SetNChannels(h, 1);
-            return h;
-        },
-        cases);
+    CheckParams(ctAmpClipping, cases);
     CSContext* h = QDET_CreateProcessor(ctAmpClipping);
     EXPECT_EQ(QDET_SetAnyT(h, 0, "MinStuckTime", "80"), qdetErrUnknownParameter);
     EXPECT_EQ(QDET_GetAny(h, 0, "Frame"), nullptr);

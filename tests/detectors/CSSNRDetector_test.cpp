@@ -3,7 +3,8 @@
 #include "detectors/CSSNRDetector.h"
 
 #include "detectors/QDetLib.h"
-#include "tests/detectors/DetectorSignals.h"
+#include "tests/support/DetectorSignals.h"
+#include "tests/support/DetectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,53 +46,14 @@ bool FilterInBuild() {
     return r.Init(16000, 8000, true) && r.HasFilter();
 }
 
-class SNRDetector : public testing::Test {
+class SNRDetector : public detector_test::DetectorTest<ctSNR, TSSNRResult, &TUDetectorResult::snr> {
 protected:
-    void SetUp() override {
-        QDET_InitLib();
-        QDET_GetLastErrorCode();
-    }
-
-    void TearDown() override {
-        for (CSContext* h : m_Handles) {
-            QDET_ReleaseProcessor(h);
-        }
-        QDET_ReleaseLib();
-    }
-
-    CSContext* Make(long channels, long rate,
-                    const std::vector<std::pair<const char*, const char*>>& params = {}) {
-        CSContext* h = QDET_CreateProcessor(QDET_GetProcessorType("SNR"));
-        EXPECT_NE(h, nullptr);
-        m_Handles.push_back(h);
-        EXPECT_EQ(QDET_SetSampleRate(h, 8000), 0);
-        EXPECT_EQ(QDET_SetNChannels(h, channels), 0);
-        for (const auto& p : params) {
-            EXPECT_EQ(QDET_SetAnyT(h, 0, p.first, p.second), 0) << p.first;
-        }
-        EXPECT_EQ(QDET_SetSampleRate(h, rate), 0);
-        return h;
-    }
+    SNRDetector() : DetectorTest("SNR", 37) {}
 
     // Feeds the interleaved sound in blocks of an odd number of frames.
     static void Feed(CSContext* h, const Signal& sound, long channels, long framesPerCall = 37) {
-        const long n = static_cast<long>(sound.size());
-        for (long at = 0; at < n;) {
-            const long count = std::min(framesPerCall * channels, n - at);
-            ASSERT_EQ(QDET_PutSound(h, sound.data() + at, count), count);
-            at += count;
-        }
+        detector_test::FeedInBlocks(h, sound, framesPerCall * channels);
     }
-
-    static TSSNRResult Ready(CSContext* h, long channel) {
-        const TSProcessorResult r = QDET_GetResult(h, channel);
-        EXPECT_EQ(r.type, ctSNR);
-        EXPECT_EQ(r.ready, 1) << "channel " << channel;
-        EXPECT_EQ(r.channel, channel);
-        return r.result.snr;
-    }
-
-    std::vector<CSContext*> m_Handles;
 };
 
 TEST_F(SNRDetector, TenFramesOfOneLevel) {

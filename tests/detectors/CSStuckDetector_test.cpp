@@ -3,9 +3,10 @@
 #include "detectors/CSStuckDetector.h"
 
 #include "detectors/QDetLib.h"
-#include "tests/detectors/DetectorSignals.h"
-#include "tests/detectors/ImpairmentSignals.h"
 #include "tests/detectors/ParamCases.h"
+#include "tests/support/DetectorSignals.h"
+#include "tests/support/DetectorTestSupport.h"
+#include "tests/support/ImpairmentSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -38,47 +39,18 @@ Signal Concat(const std::vector<Signal>& parts) {
     return out;
 }
 
-class StuckDetector : public testing::Test {
+class StuckDetector
+    : public detector_test::DetectorTest<ctDeadAir, TSStuckResult, &TUDetectorResult::stuck> {
 protected:
-    void SetUp() override {
-        QDET_InitLib();
-        QDET_GetLastErrorCode();
-    }
+    StuckDetector() : DetectorTest("DeadAir", 80) {}
 
-    void TearDown() override {
-        for (CSContext* h : m_Handles) {
-            QDET_ReleaseProcessor(h);
-        }
-        QDET_ReleaseLib();
-    }
-
-    CSContext* Make(long channels = 1, long rate = 8000,
-                    const std::vector<std::pair<const char*, const char*>>& params = {}) {
-        CSContext* h = QDET_CreateProcessor(QDET_GetProcessorType("DeadAir"));
-        EXPECT_NE(h, nullptr);
-        m_Handles.push_back(h);
-        EXPECT_EQ(QDET_SetSampleRate(h, 8000), 0);
-        EXPECT_EQ(QDET_SetNChannels(h, channels), 0);
-        for (const auto& p : params) {
-            EXPECT_EQ(QDET_SetAnyT(h, 0, p.first, p.second), 0) << p.first;
-        }
-        EXPECT_EQ(QDET_SetSampleRate(h, rate), 0);
-        return h;
-    }
-
-    static void Feed(CSContext* h, const Signal& sound, long block = 80) {
-        for (std::size_t at = 0; at < sound.size();) {
-            const long n = std::min<long>(block, static_cast<long>(sound.size() - at));
-            ASSERT_EQ(QDET_PutSound(h, sound.data() + at, n), n);
-            at += static_cast<std::size_t>(n);
-        }
-    }
-
-    static TSStuckResult Ready(CSContext* h, long channel) {
-        const TSProcessorResult r = QDET_GetResult(h, channel);
-        EXPECT_EQ(r.type, ctDeadAir);
-        EXPECT_EQ(r.ready, 1) << "channel " << channel;
-        return r.result.stuck;
+    // The gap analysis with voice above -50 dB, testing the drop at the 21st stuck sample.
+    CSContext* MakeGapsAnalyzer(long channels, const char* limit) {
+        return Make(channels, 8000,
+                    {{"GapsAnalyzer", "true"},
+                     {"AvgVoiceRMS", "-50"},
+                     {"MinStuckTime", "20"},
+                     {"GapSpeedLimit", limit}});
     }
 
     // Feeds one sample at a time; returns the indices at which the stuck flag changed.
@@ -95,8 +67,6 @@ protected:
         }
         return changes;
     }
-
-    std::vector<CSContext*> m_Handles;
 };
 
 TEST_F(StuckDetector, StartThenAStuckStretchThenMovingAgain) {
@@ -291,11 +261,7 @@ TEST_F(StuckDetector, GapsAnalyzerWaitsForVoiceAndTestsTheDrop) {
 
     for (const TSCase& c : {TSCase{"0.4", true}, TSCase{"0.5", false}}) {
         SCOPED_TRACE(c.limit);
-        CSContext* h = Make(2, 8000,
-                            {{"GapsAnalyzer", "true"},
-                             {"AvgVoiceRMS", "-50"},
-                             {"MinStuckTime", "20"},
-                             {"GapSpeedLimit", c.limit}});
+        CSContext* h = MakeGapsAnalyzer(2, c.limit);
         const Signal both = detector_signals::Interleave({s, s});
         bool raised = false;
         testing::internal::CaptureStdout();
@@ -316,6 +282,35 @@ TEST_F(StuckDetector, GapsAnalyzerWaitsForVoiceAndTestsTheDrop) {
     Feed(quiet, Concat({Alternating(2100, 1000), Signal(400, 1000), Alternating(200, 1000)}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(Ready(quiet, 1).stuckSegments, 0);
+}
+
+TEST_F(StuckDetector, GapTestScansOnlyTheWindow) {
+    // The ring is built with 64 entries, which the +-16000 stretch fills; then the window is
+    // shortened to 16. The held 1000 has filled those 16 entries by the gap test at its 21st
+    // stuck sample: the peak is 1000 / 32768 and the drop 0, so a limit of 0.4 keeps the flag
+    // down (the stale +-16000 entries beyond the window would give a drop of 0.458) and a limit
+    // of 0 raises it.
+    struct TSCase {
+        const char* limit;
+        bool raised;
+    };
+
+    for (const TSCase& c : {TSCase{"0.4", false}, TSCase{"0", true}}) {
+        SCOPED_TRACE(c.limit);
+        CSContext* h = MakeGapsAnalyzer(1, c.limit);
+        testing::internal::CaptureStdout();
+        Feed(h, Concat({Alternating(2100, 1000), Alternating(200, 16000, false)}));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Voice found\n");
+        ASSERT_EQ(QDET_SetAnyT(h, 0, "RMSDelayLength", "16"), 0);
+        const Signal held(100, 1000);
+        bool raised = false;
+        for (const short& s : held) {
+            ASSERT_EQ(QDET_PutSound(h, &s, 1), 1);
+            raised = raised || QDET_GetResult(h, 1).result.stuck.stuck != 0;
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_NEAR(Ready(h, 1).dcLevel, 1000 / 32768.0, kTol);  // the window holds 1000 alone
+    }
 }
 
 TEST_F(StuckDetector, ChannelZeroCombinesTheChannels) {
@@ -388,13 +383,7 @@ TEST(StuckDetectorParams, EveryNameInBothForms) {
         {"GapSpeedLimit", kReal64, false, 0, "0.25", 0.25, kInt64, 2, {exponent}, {}},
     };
     // clang-format on
-    CheckParams(
-        [] {
-            CSContext* h = QDET_CreateProcessor(ctDeadAir);
-            QDET_SetNChannels(h, 1);
-            return h;
-        },
-        cases);
+    CheckParams(ctDeadAir, cases);
     QDET_ReleaseLib();
 }
 

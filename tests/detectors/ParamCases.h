@@ -141,4 +141,15 @@ void CheckParams(Make make, const std::vector<TSParamCase>& cases) {
     }
 }
 
+// Runs every case on a fresh one-channel processor of the type.
+inline void CheckParams(ESContextsTypes type, const std::vector<TSParamCase>& cases) {
+    CheckParams(
+        [type] {
+            CSContext* h = QDET_CreateProcessor(type);
+            QDET_SetNChannels(h, 1);
+            return h;
+        },
+        cases);
+}
+
 }  // namespace param_cases
