@@ -26,13 +26,20 @@ using TWave = std::vector<double>;  // samples in 16-bit units, not yet rounded
 // Speech-like words at `rate`: `words` words of three voiced syllables (pitch 110 +/- 20 Hz,
 // the vowels a, i, u, 30 ms ramps, 40 ms gaps), `pause` seconds between words, `leadIn`
 // seconds of silence before the first and `tail` after the last; scaled to `peak`.
+// With `labels`, each sample is labelled: 0 pause, 1 steady voice (ramp above 0.3), 2 a ramp
+// or a gap between syllables.
 inline TWave SyntheticSpeech(int rate, double peak, int words = 4, double leadIn = 0.6,
-                             double pause = 1.2, double tail = 1.0) {
+                             double pause = 1.2, double tail = 1.0,
+                             std::vector<int>* labels = nullptr) {
     const double formants[3][3] = {{700, 1200, 2600}, {300, 2300, 3000}, {300, 800, 2300}};
     const double bandwidths[3] = {80, 100, 150};
     TWave x;
-    auto silence = [&](double seconds) {
-        x.insert(x.end(), static_cast<std::size_t>(seconds * rate), 0.0);
+    auto silence = [&](double seconds, int label) {
+        const auto n = static_cast<std::size_t>(seconds * rate);
+        x.insert(x.end(), n, 0.0);
+        if (labels != nullptr) {
+            labels->insert(labels->end(), n, label);
+        }
     };
     double phase = 0.0;
     int vowel = 0;
@@ -63,15 +70,18 @@ inline TWave SyntheticSpeech(int rate, double peak, int words = 4, double leadIn
                 env = 0.5 - 0.5 * std::cos(kPi * (n - i) / ramp);
             }
             x.push_back(v * env);
+            if (labels != nullptr) {
+                labels->push_back(env > 0.3 ? 1 : 2);
+            }
         }
     };
-    silence(leadIn);
+    silence(leadIn, 0);
     for (int word = 0; word < words; ++word) {
         for (int s = 0; s < 3; ++s) {
             syllable(0.18 + 0.03 * s);
-            silence(0.04);
+            silence(0.04, 2);
         }
-        silence(word + 1 < words ? pause : tail);
+        silence(word + 1 < words ? pause : tail, 0);
     }
     double largest = 0.0;
     for (double v : x) {

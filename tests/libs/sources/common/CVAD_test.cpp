@@ -1,5 +1,7 @@
 #include "libs/sources/common/CVAD.h"
 
+#include "tests/support/FenqSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,67 +119,16 @@ std::vector<int> FrameTruth(const std::vector<int>& mask) {
     return truth;
 }
 
-// Speech-like signal: words of three voiced syllables (a glottal pulse train at 90 .. 130 Hz
-// through three formant resonators of the vowels a, i, u, with 30 ms ramps), 40 ms gaps
-// between syllables, 1.2 s pauses between words, a 0.6 s lead-in; peak 6000.
+// Speech-like signal: four words of three voiced syllables with 1.2 s pauses and a 0.6 s
+// lead-in at 8000 Hz, peak 6000, with the frame truth of its labels.
 Labelled SyntheticSpeech(double noiseSd, unsigned seed) {
-    const double formants[3][3] = {{700, 1200, 2600}, {300, 2300, 3000}, {300, 800, 2300}};
-    const double bandwidths[3] = {80, 100, 150};
-    std::vector<double> x;
     std::vector<int> mask;
-    auto pause = [&](double seconds, int label) {
-        const auto n = static_cast<std::size_t>(seconds * kFs);
-        x.insert(x.end(), n, 0.0);
-        mask.insert(mask.end(), n, label);
-    };
-    double phase = 0.0;
-    int vowel = 0;
-    auto syllable = [&](double seconds) {
-        const int n = static_cast<int>(seconds * kFs);
-        const int ramp = static_cast<int>(0.03 * kFs);
-        double state[3][2] = {};
-        const double* f = formants[vowel++ % 3];
-        for (int i = 0; i < n; ++i) {
-            phase += (110.0 + 20.0 * std::sin(2.0 * kPi * i / n)) / kFs;
-            double v = 0.0;
-            if (phase >= 1.0) {
-                phase -= 1.0;
-                v = 1.0;
-            }
-            for (int k = 0; k < 3; ++k) {
-                const double r = std::exp(-kPi * bandwidths[k] / kFs);
-                const double out = v + 2.0 * r * std::cos(2.0 * kPi * f[k] / kFs) * state[k][0] -
-                                   r * r * state[k][1];
-                state[k][1] = state[k][0];
-                state[k][0] = out;
-                v = out * (1.0 - r);
-            }
-            double env = 1.0;
-            if (i < ramp) {
-                env = 0.5 - 0.5 * std::cos(kPi * i / ramp);
-            } else if (i > n - ramp) {
-                env = 0.5 - 0.5 * std::cos(kPi * (n - i) / ramp);
-            }
-            x.push_back(v * env);
-            mask.push_back(env > 0.3 ? 1 : 2);
-        }
-    };
-    pause(0.6, 0);
-    for (int word = 0; word < 4; ++word) {
-        for (int s = 0; s < 3; ++s) {
-            syllable(0.18 + 0.03 * s);
-            pause(0.04, 2);
-        }
-        pause(1.2, 0);
-    }
-    double peak = 0.0;
-    for (double v : x) {
-        peak = std::max(peak, std::fabs(v));
-    }
+    const fenq_signals::TWave x =
+        fenq_signals::SyntheticSpeech(static_cast<int>(kFs), 6000.0, 4, 0.6, 1.2, 1.2, &mask);
     Labelled out;
     out.samples.resize(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        out.samples[i] = static_cast<short>(std::lrint(x[i] / peak * 6000.0));
+        out.samples[i] = static_cast<short>(std::lrint(x[i]));
     }
     if (noiseSd > 0.0) {
         AddNoise(out.samples, noiseSd, seed);
