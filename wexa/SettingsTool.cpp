@@ -2,10 +2,9 @@
 
 #include "libs/sources/common/Tools/CheckArgs.h"
 #include "wexa/CScoreMap.h"
+#include "wexa/ToFloat.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,18 +43,6 @@ namespace {
 
 bool Contains(const char* text, const char* word) {
     return std::strstr(text, word) != nullptr;
-}
-
-// strtod, stored as float: a value beyond the float range becomes an infinity of its sign
-// (what the conversion gives on IEEE hardware) instead of an undefined conversion.
-float ToFloat(double v) {
-    if (v > FLT_MAX) {
-        return HUGE_VALF;
-    }
-    if (v < -FLT_MAX) {
-        return -HUGE_VALF;
-    }
-    return static_cast<float>(v);
 }
 
 // Applies the KillSpaces rule to [begin, end) and copies at most kPairTextMax characters.
