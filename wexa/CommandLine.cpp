@@ -4,8 +4,8 @@
 #include "wexa/CommandLine_internal.h"
 #include "wexa/GraphMode.h"
 #include "wexa/SignalMode.h"
+#include "wexa/ToFloat.h"
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -81,18 +81,6 @@ bool HasLongOption(int argc, char** argv) {
         }
     }
     return false;
-}
-
-// atof kept as float: beyond the float range the value becomes an infinity of its sign
-// (what the conversion gives on IEEE hardware) instead of an undefined conversion.
-float ToFloat(double v) {
-    if (v > FLT_MAX) {
-        return HUGE_VALF;
-    }
-    if (v < -FLT_MAX) {
-        return -HUGE_VALF;
-    }
-    return static_cast<float>(v);
 }
 
 // std::stof of the leading number; false for text with no number, a value out of the float

@@ -75,17 +75,6 @@ const TDetectorKey kDetectorKeys[] = {
 
 // clang-format on
 
-// A file that could not be read to its end counts as one that could not be opened.
-int FinishRead(std::FILE* file, bool withMessage) {
-    if (std::ferror(file) != 0) {
-        if (withMessage) {
-            PrintCfgOpenError();
-        }
-        return 1;
-    }
-    return 0;
-}
-
 // Ends a detector section: creates its processor and hands it the section's settings.
 int CloseDetectorSection(const TDetectorSection& section) {
     if (section.name.empty()) {
@@ -119,35 +108,26 @@ int CloseDetectorSection(const TDetectorSection& section) {
 int ApplySection(std::FILE* file, TSContextsListItem* item, const std::string& begin,
                  const std::string& end, bool& seen, const char* repeatedFormat, const char* what) {
     std::rewind(file);
-    char line[kCfgLineBufferSize];
-    bool inSection = false;
-    while (NextCfgLine(file, line)) {
-        if (!inSection) {
-            if (Contains(line, begin.c_str())) {
-                if (seen) {
-                    std::printf(repeatedFormat, what);
-                    return 1;
-                }
-                inSection = true;
-            }
-            continue;
+    TCfgSectionReader reader;
+    reader.begin = begin;
+    reader.end = end;
+    reader.onBegin = [&seen, repeatedFormat, what] {
+        if (seen) {
+            std::printf(repeatedFormat, what);
+            return 1;
         }
-        if (Contains(line, end.c_str())) {
-            seen = true;
-            inSection = false;
-            continue;
-        }
-        TValPair pair;
-        const int code = GetPair(line, pair);
-        if (code != 0) {
-            return code;
-        }
-        const std::int32_t libraryCode = QDET_SetAnyT(item->handle, 0, pair.key, pair.value);
-        if (libraryCode != 0) {
-            return libraryCode;
-        }
-    }
-    return FinishRead(file, false);
+        return 0;
+    };
+    reader.onEnd = [&seen] {
+        seen = true;
+        return 0;
+    };
+    reader.onPair = [item](const char*, TValPair& pair) -> int {
+        return QDET_SetAnyT(item->handle, 0, pair.key, pair.value);
+    };
+    // The codes go back to the analysis, which has its own message for each.
+    reader.withMessages = false;
+    return ScanCfgSections(file, reader);
 }
 
 }  // namespace
@@ -190,36 +170,16 @@ int CreateOneProcessor(const char* name, ESContextsTypes type, int channels, con
 }
 
 int CreateProcessors(const char* path) {
-    TCfgFilePtr file = OpenCfgFile(path);
-    if (!file) {
-        PrintCfgOpenError();
-        return 1;
-    }
-    char line[kCfgLineBufferSize];
-    bool inSection = false;
     TDetectorSection section;
-    while (NextCfgLine(file.get(), line)) {
-        if (!inSection) {
-            if (Contains(line, "BOF Detector")) {
-                section = TDetectorSection();
-                inSection = true;
-            }
-            continue;
-        }
-        if (Contains(line, "EOF Detector")) {
-            const int code = CloseDetectorSection(section);
-            if (code != 0) {
-                return code;
-            }
-            inSection = false;
-            continue;
-        }
-        TValPair pair;
-        const int code = GetPair(line, pair);
-        if (code != 0) {
-            PrintCfgLineError(line);
-            return code;
-        }
+    TCfgSectionReader reader;
+    reader.begin = "BOF Detector";
+    reader.end = "EOF Detector";
+    reader.onBegin = [&section] {
+        section = TDetectorSection();
+        return 0;
+    };
+    reader.onEnd = [&section] { return CloseDetectorSection(section); };
+    reader.onPair = [&section](const char* line, TValPair& pair) {
         for (const TDetectorKey& key : kDetectorKeys) {
             if (Contains(pair.key, key.name)) {
                 if (!key.read(section, pair.value)) {
@@ -229,8 +189,9 @@ int CreateProcessors(const char* path) {
                 break;
             }
         }
-    }
-    return FinishRead(file.get(), true);
+        return 0;
+    };
+    return ReadCfgSections(path, reader);
 }
 
 int CreateProcessors() {

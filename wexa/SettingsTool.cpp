@@ -2,10 +2,9 @@
 
 #include "libs/sources/common/Tools/CheckArgs.h"
 #include "wexa/CScoreMap.h"
+#include "wexa/ToFloat.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,18 +43,6 @@ namespace {
 
 bool Contains(const char* text, const char* word) {
     return std::strstr(text, word) != nullptr;
-}
-
-// strtod, stored as float: a value beyond the float range becomes an infinity of its sign
-// (what the conversion gives on IEEE hardware) instead of an undefined conversion.
-float ToFloat(double v) {
-    if (v > FLT_MAX) {
-        return HUGE_VALF;
-    }
-    if (v < -FLT_MAX) {
-        return -HUGE_VALF;
-    }
-    return static_cast<float>(v);
 }
 
 // Applies the KillSpaces rule to [begin, end) and copies at most kPairTextMax characters.
@@ -137,15 +124,6 @@ int ApplyNumberKey(const TNumberKey (&keys)[N], const TValPair& pair) {
     return 0;
 }
 
-// Ends a reader whose file could not be read to its end as one that could not be opened.
-int FinishRead(std::FILE* file) {
-    if (std::ferror(file) != 0) {
-        PrintCfgOpenError();
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 void KillSpaces(unsigned char* text) {
@@ -205,37 +183,77 @@ void PrintCfgLineError(const char* line) {
     std::printf(kParseErrorFormat, line);
 }
 
-int ReadCommonSettings(const char* path) {
-    dCommonSettings = kCommonDefaults;
-    TCfgFilePtr file = OpenCfgFile(path);
-    if (!file) {
-        PrintCfgOpenError();
-        return 1;
-    }
+int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader) {
     char line[kCfgLineBufferSize];
     bool inSection = false;
-    while (NextCfgLine(file.get(), line)) {
+    while (NextCfgLine(file, line)) {
         if (!inSection) {
-            if (Contains(line, "BOF Common")) {
-                if (dCommonSettings.IsSectionRead) {
-                    std::puts("A repeated section of the common settings was found.");
-                    return 1;
+            if (Contains(line, reader.begin.c_str())) {
+                const int code = reader.onBegin ? reader.onBegin() : 0;
+                if (code != 0) {
+                    return code;
                 }
                 inSection = true;
             }
             continue;
         }
-        if (Contains(line, "EOF Common")) {
-            dCommonSettings.IsSectionRead = true;
+        if (Contains(line, reader.end.c_str())) {
+            const int code = reader.onEnd ? reader.onEnd() : 0;
+            if (code != 0) {
+                return code;
+            }
             inSection = false;
             continue;
         }
         TValPair pair;
-        const int code = GetPair(line, pair);
+        int code = GetPair(line, pair);
         if (code != 0) {
-            PrintCfgLineError(line);
+            if (reader.withMessages) {
+                PrintCfgLineError(line);
+            }
             return code;
         }
+        code = reader.onPair ? reader.onPair(line, pair) : 0;
+        if (code != 0) {
+            return code;
+        }
+    }
+    // A file that could not be read to its end counts as one that could not be opened.
+    if (std::ferror(file) != 0) {
+        if (reader.withMessages) {
+            PrintCfgOpenError();
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int ReadCfgSections(const char* path, const TCfgSectionReader& reader) {
+    TCfgFilePtr file = OpenCfgFile(path);
+    if (!file) {
+        PrintCfgOpenError();
+        return 1;
+    }
+    return ScanCfgSections(file.get(), reader);
+}
+
+int ReadCommonSettings(const char* path) {
+    dCommonSettings = kCommonDefaults;
+    TCfgSectionReader reader;
+    reader.begin = "BOF Common";
+    reader.end = "EOF Common";
+    reader.onBegin = [] {
+        if (dCommonSettings.IsSectionRead) {
+            std::puts("A repeated section of the common settings was found.");
+            return 1;
+        }
+        return 0;
+    };
+    reader.onEnd = [] {
+        dCommonSettings.IsSectionRead = true;
+        return 0;
+    };
+    reader.onPair = [](const char* line, TValPair& pair) {
         for (const TCommonKey& key : kCommonKeys) {
             if (Contains(pair.key, key.name)) {
                 if (!ApplyCommonKey(key, pair.value)) {
@@ -245,18 +263,12 @@ int ReadCommonSettings(const char* path) {
                 break;
             }
         }
-    }
-    return FinishRead(file.get());
+        return 0;
+    };
+    return ReadCfgSections(path, reader);
 }
 
 int ReadCorrections(const char* path) {
-    TCfgFilePtr file = OpenCfgFile(path);
-    if (!file) {
-        PrintCfgOpenError();
-        return 1;
-    }
-    char line[kCfgLineBufferSize];
-    bool inSection = false;
     TOneCorrection entry = {};
     const TNumberKey keys[] = {
         {"IntStart", &entry.IntStart},
@@ -264,126 +276,90 @@ int ReadCorrections(const char* path) {
         {"Mult", &entry.Mult},
         {"Shift", &entry.Shift},
     };
-    while (NextCfgLine(file.get(), line)) {
-        if (!inSection) {
-            if (Contains(line, "BOF Correction")) {
-                entry = {-1.0, -1.0, 0.0, 0.0};
-                inSection = true;
-            }
-            continue;
+    TCfgSectionReader reader;
+    reader.begin = "BOF Correction";
+    reader.end = "EOF Correction";
+    reader.onBegin = [&entry] {
+        entry = {-1.0, -1.0, 0.0, 0.0};
+        return 0;
+    };
+    reader.onEnd = [&entry] {
+        if (entry.IntStart == -1.0 || entry.IntEnd == -1.0) {
+            std::puts("Error! Correction interval is not set. Check WEXA configuration file.");
+            return 1;
         }
-        if (Contains(line, "EOF Correction")) {
-            if (entry.IntStart == -1.0 || entry.IntEnd == -1.0) {
-                std::puts("Error! Correction interval is not set. Check WEXA configuration file.");
-                return 1;
-            }
-            if (entry.Mult == 0.0 && entry.Shift == 0.0) {
-                std::puts("Error! Correction value is not set. Check WEXA configuration file.");
-                return 1;
-            }
-            dCorrectionsList.push_back(entry);
-            inSection = false;
-            continue;
+        if (entry.Mult == 0.0 && entry.Shift == 0.0) {
+            std::puts("Error! Correction value is not set. Check WEXA configuration file.");
+            return 1;
         }
-        TValPair pair;
-        int code = GetPair(line, pair);
-        if (code == 0) {
-            code = ApplyNumberKey(keys, pair);
-        }
+        dCorrectionsList.push_back(entry);
+        return 0;
+    };
+    reader.onPair = [&keys](const char* line, TValPair& pair) {
+        const int code = ApplyNumberKey(keys, pair);
         if (code != 0) {
             PrintCfgLineError(line);
-            return code;
         }
-    }
-    return FinishRead(file.get());
+        return code;
+    };
+    return ReadCfgSections(path, reader);
 }
 
 int ReadSRCorrections(const char* path) {
-    TCfgFilePtr file = OpenCfgFile(path);
-    if (!file) {
-        PrintCfgOpenError();
-        return 1;
-    }
-    char line[kCfgLineBufferSize];
-    bool inSection = false;
     TOneSRCorrection entry = {};
     const TNumberKey keys[] = {
         {"SampleRate", &entry.SampleRate},
         {"Shift", &entry.Shift},
     };
-    while (NextCfgLine(file.get(), line)) {
-        if (!inSection) {
-            if (Contains(line, "BOF SR Correction")) {
-                entry = {-1.0, 0.0};
-                inSection = true;
-            }
-            continue;
+    TCfgSectionReader reader;
+    reader.begin = "BOF SR Correction";
+    reader.end = "EOF SR Correction";
+    reader.onBegin = [&entry] {
+        entry = {-1.0, 0.0};
+        return 0;
+    };
+    reader.onEnd = [&entry] {
+        if (entry.SampleRate == -1.0) {
+            std::puts("Error! SR Correction frequency is not set. Check WEXA configuration file.");
+            return 1;
         }
-        if (Contains(line, "EOF SR Correction")) {
-            if (entry.SampleRate == -1.0) {
-                std::puts(
-                    "Error! SR Correction frequency is not set. Check WEXA configuration file.");
-                return 1;
-            }
-            if (entry.Shift == 0.0) {
-                std::puts("Error! SR Correction value is not set. Check WEXA configuration file.");
-                return 1;
-            }
-            dSRCorrectionsList.push_back(entry);
-            inSection = false;
-            continue;
+        if (entry.Shift == 0.0) {
+            std::puts("Error! SR Correction value is not set. Check WEXA configuration file.");
+            return 1;
         }
-        TValPair pair;
-        const int code = GetPair(line, pair);
-        if (code != 0) {
-            PrintCfgLineError(line);
-            return code;
-        }
+        dSRCorrectionsList.push_back(entry);
+        return 0;
+    };
+    reader.onPair = [&keys](const char*, TValPair& pair) {
         // A value that is no number is skipped without a message here.
         ApplyNumberKey(keys, pair);
-    }
-    return FinishRead(file.get());
+        return 0;
+    };
+    return ReadCfgSections(path, reader);
 }
 
 int ReadScoreMap(const char* path) {
-    TCfgFilePtr file = OpenCfgFile(path);
-    if (!file) {
-        PrintCfgOpenError();
-        return 1;
-    }
-
-    enum { kBefore, kInside, kAfter } state = kBefore;
-
+    bool sectionRead = false;
     bool lineRead = false;
-    char line[kCfgLineBufferSize];
-    while (NextCfgLine(file.get(), line)) {
-        if (state == kBefore) {
-            if (Contains(line, "BOF Scores Map")) {
-                state = kInside;
-            }
-            continue;
+    TCfgSectionReader reader;
+    reader.begin = "BOF Scores Map";
+    reader.end = "EOF Scores Map";
+    reader.onBegin = [&sectionRead] {
+        if (sectionRead) {
+            std::puts("A repeated section of the Scores Map was found.");
+            return 1;
         }
-        if (state == kAfter) {
-            if (Contains(line, "BOF Scores Map")) {
-                std::puts("A repeated section of the Scores Map was found.");
-                return 1;
-            }
-            continue;
+        return 0;
+    };
+    reader.onEnd = [&sectionRead, &lineRead] {
+        if (!lineRead) {
+            std::puts("Scores map reading error!");
+            return 1;
         }
-        if (Contains(line, "EOF Scores Map")) {
-            if (!lineRead) {
-                std::puts("Scores map reading error!");
-                return 1;
-            }
-            state = kAfter;
-            continue;
-        }
-        TValPair pair;
-        const int code = GetPair(line, pair);
-        if (code != 0) {
-            PrintCfgLineError(line);
-            return code;
-        }
+        sectionRead = true;
+        return 0;
+    };
+    reader.onPair = [&lineRead](const char* line, TValPair& pair) {
         if (Contains(pair.key, "ScoresLine")) {
             if (!dScoresMap.ReadFromString(pair.value)) {
                 PrintCfgLineError(line);
@@ -391,8 +367,9 @@ int ReadScoreMap(const char* path) {
             }
             lineRead = true;
         }
-    }
-    return FinishRead(file.get());
+        return 0;
+    };
+    return ReadCfgSections(path, reader);
 }
 
 int CreateCorrection(double intStart, double intEnd, double shift, double mult) {

@@ -4,7 +4,9 @@
 // corrections, the sample-rate corrections or the score map. Messages go to standard output.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Longest key or value kept by GetPair; longer texts are cut.
@@ -94,3 +96,27 @@ void PrintCfgOpenError();
 
 // Prints "Error parsing configuration file in line '%s'!" with the line on standard output.
 void PrintCfgLineError(const char* line);
+
+// One kind of section of the configuration file and what a reader does with its lines. Each
+// handler returns 0 to go on, or the code with which the reading ends at once; a handler
+// left empty does nothing.
+struct TCfgSectionReader {
+    std::string begin;  // found anywhere in a line, case-sensitive, opens a section
+    std::string end;    // the same inside a section closes it
+    std::function<int()> onBegin;  // a begin line outside a section: 0 enters the section
+    std::function<int()> onEnd;    // an end line inside a section: the section is left
+    std::function<int(const char* line, TValPair& pair)> onPair;  // any other line inside
+    // The messages of the reading itself: the line that GetPair refuses, and the open error
+    // for a file that cannot be read to its end. Detector parameter sections go without.
+    bool withMessages = true;
+};
+
+// Reads the lines that the line rules keep, from where the file stands to its end, and hands
+// those of the reader's sections to its handlers. Lines outside a section are ignored.
+// Returns 0 at the end of the file, GetPair's code for a line inside that it refuses, 1 when
+// the file cannot be read to its end, or a handler's code.
+int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader);
+
+// Opens path for reading only and scans it with the reader; a file that cannot be opened:
+// "Error! Could not open configuration file." and 1.
+int ReadCfgSections(const char* path, const TCfgSectionReader& reader);

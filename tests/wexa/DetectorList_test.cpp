@@ -341,6 +341,12 @@ TEST_F(DetectorList, ApplySettingsWithoutFileIsSilent) {
         RunCaptured([&] { return ApplySettings(pContextsList, missing.c_str()); });
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
+    // A folder opens but cannot be read: the same silent 1.
+    const std::string folder = m_Dir.Path();
+    const wexa_test::TCaptured unread =
+        RunCaptured([&] { return ApplySettings(pContextsList, folder.c_str()); });
+    EXPECT_EQ(unread.code, 1);
+    EXPECT_EQ(unread.out, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +243,17 @@ const TCommonCase kCommonCases[] = {
      [](const TCommonSettings& s) {
          EXPECT_TRUE(std::isinf(s.AllWeight));
          EXPECT_GT(s.AllWeight, 0.0f);
+     }},
+    // Stored as float by IEEE rounding: a little above FLT_MAX is still FLT_MAX; from FLT_MAX
+    // plus half its last place (a tie, rounded to the even 2^128) on it is an infinity.
+    {"numbers_at_the_float_overflow_edge",
+     "BOF Common\nAllWeight = 340282350000000000000000000000000000000\n"
+     "SilThreshold = -340282356779733661637539395458142568448\n",
+     0, "",
+     [](const TCommonSettings& s) {
+         EXPECT_EQ(s.AllWeight, FLT_MAX);
+         EXPECT_TRUE(std::isinf(s.SilThreshold));
+         EXPECT_LT(s.SilThreshold, 0.0f);
      }},
 };
 
