@@ -3,6 +3,7 @@
 #include "wexa/CScoreMap.h"
 #include "wexa/DetectorList.h"
 #include "wexa/SettingsTool.h"
+#include "wexa/ToFloat.h"
 
 #include <cfloat>
 #include <cmath>
@@ -38,18 +39,6 @@ double Normalised(double x, double scale, double scaleFloor) {
         return x;
     }
     return AtMostOne(scale > scaleFloor ? DivideD(x, scale) : x);
-}
-
-// A score in single precision for the score map; beyond the float range an infinity of its
-// sign instead of an undefined conversion.
-float ToFloatScore(double score) {
-    if (score > FLT_MAX) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if (score < -FLT_MAX) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(score);
 }
 
 const char* VerdictWord(bool poor, bool uncertain) {
@@ -227,7 +216,7 @@ double CalculateMOS(const TIntervalTotals& totals, double rate) {
         score = 5.0 - 4.0 * ratio;
     }
     if (s.IsMapScore) {
-        score = dScoresMap.MapScore(ToFloatScore(score));
+        score = dScoresMap.MapScore(ToFloat(score));
     } else {
         score = applyCorrections(score);
     }
