@@ -35,8 +35,8 @@ enum EVQErrors : std::int32_t {
     VQE_DIFF_RATES = 3,        // never produced
     VQE_RATE = 4,              // the source sampling frequency is above the edition's limit
     VQE_DIFF_CHANNELS = 5,     // never produced
-    VQE_SRC_RATE = 6,          // never produced
-    VQE_TST_RATE = 7,          // never produced
+    VQE_SRC_RATE = 6,          // source sampling frequency below 100 Hz (no 10 ms step)
+    VQE_TST_RATE = 7,          // the same for the test file
     VQE_SRC_TOO_FEW = 8,       // source: too few samples for its FFT, or fewer than 4096
     VQE_TST_TOO_FEW = 9,       // the same for the test file
     VQE_SRC_NO_ACTIVITY = 10,  // source: nothing left after trimming

@@ -53,8 +53,8 @@ private:
     std::vector<float> m_Power;
 };
 
-// Share of active marks among the m marks from `first`; not a number when m is 0, which
-// neither counts as speech nor as background.
+// Share of active marks among the m marks from `first`; not a number when m is 0, and such a
+// frame is a pause (no share can then be above a bound).
 double ActivityShare(const TVMarks& marks, std::int64_t first, int m) {
     double sum = 0.0;
     for (std::int64_t k = first; k < first + m; ++k) {
@@ -160,7 +160,7 @@ void CMainVQProcessor::ProcessAvlData(CSmartSamples* s, int start, int end, cons
     for (std::int64_t k = 0, frameStart = start; f > 0 && frameStart < limit;
          ++k, frameStart += frameStep) {
         // Only pause frames are transformed; a frame with more activity is skipped whole.
-        if (!(ActivityShare(marks, firstMark + k * hop, m) <= kBackgroundShare)) {
+        if (ActivityShare(marks, firstMark + k * hop, m) > kBackgroundShare) {
             continue;
         }
         float* power = spectra.At(frameStart);

@@ -161,6 +161,38 @@ TEST(ProcessAvlData, OnlyQuietFramesMakeTheBackgroundEachRelativeToItsBinZero) {
     EXPECT_EQ(off.frames, 0);
 }
 
+TEST(ProcessAvlData, AFrameSpanningNoWholeMarkIsAPauseForBothClasses) {
+    // 128 points at 16000 Hz: a frame is shorter than one 10 ms step (160 samples), so it
+    // spans no mark and its share is not a number; the hop is the floor of 2 steps (320).
+    constexpr int kRate16k = 16000;
+    const std::vector<float> samples(4000, 0.01f);
+    CSmartSamples store;
+    store.SetFromFloat(samples.data(), static_cast<int>(samples.size()));
+    store.SetSampleRate(kRate16k);
+    CFFT fft;
+    fft.Init(7);
+    fft.SetSampleRate(kRate16k);
+    fft.MakeWindow(2);
+    const TVMarks marks(100, 1);
+    auto engine = std::make_unique<CMainVQProcessor>();
+
+    // Frame starts 0, 320, 640, 960 lie below 1128 - 128 = 1000: four pause frames each way.
+    CIntegrator background;
+    background.Init(64, kRate16k);
+    engine->ProcessAvlData(&store, 0, 1128, &fft, &background, marks, nullptr);
+    EXPECT_EQ(background.frames, 4);
+
+    CIntegrator speech;
+    CIntegrator pause;
+    speech.Init(64, kRate16k);
+    pause.Init(64, kRate16k);
+    ASSERT_EQ(engine->ProcessData(&store, 1128, 0, &fft, &speech, &pause, nullptr, nullptr, marks,
+                                  nullptr, nullptr),
+              0);
+    EXPECT_EQ(speech.frames, 0);
+    EXPECT_EQ(pause.frames, 4);
+}
+
 TEST(CompactBands, BackgroundComesOffEachBandNotBelowZero) {
     CFFT fft;
     fft.Init(10);
