@@ -70,7 +70,8 @@ double ActivityShare(const TVMarks& marks, std::int64_t first, int m) {
 int CMainVQProcessor::GetHop(int n, int rate) const {
     const int f = rate / 100;
     const int m = f > 0 ? n / f : 0;
-    const double scaled = std::trunc(static_cast<double>(m / 3) * m_Options.fstCoefficient);
+    // The speed is single precision and so is its product with the whole third of a frame.
+    const float scaled = std::trunc(static_cast<float>(m / 3) * m_Options.fstCoefficient);
     return std::max(2, static_cast<int>(scaled));
 }
 

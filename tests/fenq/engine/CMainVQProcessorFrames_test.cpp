@@ -62,6 +62,10 @@ TEST(GetHop, AThirdOfTheFrameTimesTheSpeedWithAtLeastTwoSteps) {
     EXPECT_EQ(engine->GetHop(8192, 8000), 17);
     // Above 6553600 Hz a frame spans no whole mark.
     EXPECT_EQ(engine->GetHop(65536, 16384000), 2);
+    // 4096 points at 13600 Hz span 30 marks: 10 x 0.7f is 6.99999988 exactly, 7 once rounded
+    // to single precision, where the product is taken.
+    engine->SetFstCoefficient(0.7f);
+    EXPECT_EQ(engine->GetHop(4096, 13600), 7);
 }
 
 TEST(ProcessData, FramesAboveAShareOf035AreSpeech) {
