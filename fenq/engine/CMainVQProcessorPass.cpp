@@ -30,10 +30,11 @@ void ApplyGain(CSmartSamples& store, double gain) {
 
 // The smart level match of two accumulators on the 500-1500 Hz band.
 void MatchLevels(CIntegrator& source, CIntegrator& test) {
-    const double g = static_cast<double>(source.Integrate(500, 1500)) /
-                     static_cast<double>(test.Integrate(500, 1500));
+    // The quotient of the two single-precision band means is itself single precision: a gain
+    // beyond the float range comes out infinite and is skipped like 0 / 0.
+    const float g = source.Integrate(500, 1500) / test.Integrate(500, 1500);
     if (std::isfinite(g)) {
-        test.Multiply(static_cast<float>(g));
+        test.Multiply(g);
     }
 }
 

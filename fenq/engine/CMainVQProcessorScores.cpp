@@ -129,7 +129,9 @@ double CMainVQProcessor::GetSNRQuality(const CTVSNRBandsTable* source,
         const TVSNRBand& t = (*test)[i];
         const float sSpread = static_cast<float>(s.spread.mean);
         const float tSpread = static_cast<float>(t.spread.mean);
-        if (std::fabs(sSpread) > 0.001f) {
+        // The means are single precision, the presence limit is not: a mean of exactly 0.001f
+        // lies above 0.001.
+        if (std::fabs(static_cast<double>(sSpread)) > 0.001) {
             auto mean = [](const CNeutralizer& c) { return static_cast<double>(static_cast<float>(c.mean)); };
             double sum = 0.0;
             if (items[0]) {
@@ -176,7 +178,7 @@ double CMainVQProcessor::GetSMFQuality(const CTVSNRBandsTable* source,
         const TVSNRBand& band = (*source)[i];
         const float s = static_cast<float>(band.flatness.mean);
         const float t = static_cast<float>((*test)[i].flatness.mean);
-        if (std::fabs(s) > 0.001f) {
+        if (std::fabs(static_cast<double>(s)) > 0.001) {
             double d = 2.0 * std::fabs(static_cast<double>(s) - t) /
                        (std::fabs(static_cast<double>(s)) + std::fabs(static_cast<double>(t)));
             d = s <= t ? d * d : std::sqrt(d);
@@ -226,9 +228,10 @@ double CMainVQProcessor::GetSLQuality(const CTDBandsTable& source, const CTDBand
     for (int i = 0; i < n; ++i) {
         const float s = static_cast<float>(source[i].statistic.mean);
         const float t = static_cast<float>(test[i].statistic.mean);
-        if (std::fabs(s) > 0.001f) {
+        if (std::fabs(static_cast<double>(s)) > 0.001) {
             const double share = 100.0 / n;
-            score -= std::min(share, std::fabs(static_cast<double>(s) - t) / std::fabs(s) * share);
+            const double relative = std::fabs(static_cast<double>(s) - t) / std::fabs(s);
+            score -= std::min(share, relative * 100.0 / n);
         }
     }
     return std::max(score, 0.0);

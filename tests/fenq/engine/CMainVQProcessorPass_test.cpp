@@ -388,3 +388,34 @@ TEST(FLPass, SilentFilesGiveFiniteResults) {
 }
 
 }  // namespace
+
+TEST(FLPass, SmartLevelMatchingLiftsAQuieterCopyAndSkipsASilentBand) {
+    // A 1000 Hz tone over noise and a copy 12 dB lower: the smart matching scales each test
+    // accumulator to the source's 500-1500 Hz level, so the copy scores better than without it.
+    TWave x = Tone(kRate, 6.0, 12000.0, 1000.0);
+    AddNoise(x, 300.0, 12);
+    TWave quiet = x;
+    for (double& v : quiet) {
+        v *= 0.25;
+    }
+    double plain = 0.0;
+    double matched = 0.0;
+    for (bool smart : {false, true}) {
+        auto engine = AppEngine();
+        engine->EnableSmartNorm(smart);
+        const TRun run = Compare(*engine, x, quiet);
+        ASSERT_EQ(run.code, VQE_NONE);
+        (smart ? matched : plain) = run.result;
+    }
+    EXPECT_GT(matched, plain);
+
+    // A test file with nothing in 500-1500 Hz gives the gain x / 0: it is skipped, never
+    // applied, and the result stays finite.
+    TWave low = Tone(kRate, 6.0, 12000.0, 200.0);
+    auto engine = AppEngine();
+    engine->EnableSmartNorm(true);
+    const TRun run = Compare(*engine, x, low);
+    if (run.code == VQE_NONE) {
+        EXPECT_TRUE(std::isfinite(run.result));
+    }
+}

@@ -253,3 +253,29 @@ TEST(DoRetToMOS, TheEngineHandsItsBoundAndLevelOptionsToTheMapping) {
 }
 
 }  // namespace
+
+TEST(GetSNRQualityAndGetSMFQuality, ASourceMeanOfExactly0001fIsPresent) {
+    // Single-precision means against the double limit 0.001: 0.001f is 0.0010000000475, so
+    // the band is scored. Its test counterpart is 0, so d = 2 (SNR, item 0) or sqrt(2)
+    // (flatness); both are capped at the weight: 100 - 100 w.
+    TBinGrid grid;
+    grid.sampleRate = 8000.0f;
+    grid.half = 512;
+    const TBandDivision& division = dBandDivisions[1];
+    CTVSNRBandsTable source;
+    CTVSNRBandsTable test;
+    ASSERT_TRUE(source.Init(division.rows, division.count, &grid));
+    ASSERT_TRUE(test.Init(division.rows, division.count, &grid));
+    TVSNRBand& band = const_cast<TVSNRBand&>(source[0]);
+    band.spread.mean = 0.001f;
+    band.flatness.mean = 0.001f;
+    const double w = source.GetCoefficient(0, 0);
+    ASSERT_GT(w, 0.0);
+
+    auto engine = std::make_unique<CMainVQProcessor>();
+    for (int item = 0; item < kSNREvalItemCount; ++item) {
+        engine->EnableSNREvalItems(item, item == 0);
+    }
+    EXPECT_NEAR(engine->GetSNRQuality(&source, &test, false), 100.0 - 100.0 * w, 1e-9);
+    EXPECT_NEAR(engine->GetSMFQuality(&source, &test, false), 100.0 - 100.0 * w, 1e-9);
+}
