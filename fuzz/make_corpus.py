@@ -7,7 +7,8 @@ writes OUT_DIR/seeds/<kind>/ (one file per seed, named by its hash) and OUT_DIR/
 for every kind that fuzz/targets.cmake may name:
 
   config     configuration texts: the string literals of the wexa tests that hold sections,
-             all of them in one file, and texts at the line and field length limits; the
+             the configuration files of wexa/, tests/ and examples/, all of them in one file,
+             and texts at the line and field length limits; the
              dictionary holds the section markers and the key names of the readers' tables
              (and of the detector sources, once they exist).
   wexa_args  wexa command lines: the argument lists of the wexa tests and typical runs, the
@@ -16,12 +17,15 @@ for every kind that fuzz/targets.cmake may name:
   fenq_args  fenq command lines, the same way, from the fenq tests and the usage examples.
   text       short texts for the argument checks: the literals of their tests.
   audio      sound files: what tests/data/make_fixtures.sh writes, any .wav/.pcm file in
-             tests/ and examples/, and a few small WAV files of every encoding; the dictionary
-             holds the RIFF chunk names and common header fields.
+             tests/ and examples/, a few small WAV files of every encoding, and the malformed
+             and limit files of the reader's tests; the dictionary holds the RIFF chunk names
+             and common header fields.
   qdet       detector scripts in the form that fuzz_support::TDetectorScript reads (a type
-             line, name=value lines, an empty line, 16-bit samples), one per detector type and
-             parameter section of the configuration seeds; the dictionary holds the config words
-             and the names found in the detector sources.
+             line, name=value lines, an empty line, 16-bit samples), one per type of the
+             detector registry with the parameter sections of the configuration seeds, and for
+             each built detector every name of its dParams table with a value of its kind and
+             with refused values; the dictionary holds the config words and the names found in
+             the detector sources.
 
 Everything is read from the sources at the time of the run, so seeds and dictionaries follow
 the tables and tests as they change.
@@ -178,7 +182,7 @@ def config_seeds():
         for text in literals(f):
             if b"BOF " in text or b"EOF " in text:
                 texts.append(text)
-    for f in sources("tests/**/*.cfg", "examples/**/*.cfg"):
+    for f in sources("tests/**/*.cfg", "examples/**/*.cfg", "wexa/*.cfg"):
         texts.append(f.read_bytes())
     # Everything in one file, as a real configuration holds all its sections.
     texts.append(b"".join(t if t.endswith(b"\n") else t + b"\n" for t in texts))
@@ -243,8 +247,77 @@ def wav(tag, channels, rate, bits, frames, extra_chunks=b""):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def wav_image(tag=1, channels=1, rate=8000, block=2, bits=16, format_size=16, byte_rate=None,
+              format_extra=b"", before=(), data=b"\1\0\2\0\3\0\4\0\5\0\6\0\7\0\x08\0",
+              data_size=None, with_data=True):
+    """A RIFF/WAVE image with every field written as given, so that it can be wrong on purpose
+    (the form of the WAV images in the reader's tests). before: (id, body[, size]) chunks between
+    the format and the data chunk."""
+    out = b"RIFF" + struct.pack("<I", 0) + b"WAVE" + b"fmt " + struct.pack("<I", format_size)
+    out += struct.pack("<HHI", tag, channels, rate & 0xFFFFFFFF)
+    out += struct.pack("<I", (rate * block if byte_rate is None else byte_rate) & 0xFFFFFFFF)
+    out += struct.pack("<HH", block, bits) + format_extra
+    for chunk in before:
+        size = len(chunk[1]) if len(chunk) < 3 else chunk[2]
+        out += chunk[0] + struct.pack("<I", size & 0xFFFFFFFF) + chunk[1]
+    if with_data:
+        out += b"data" + struct.pack("<I", (len(data) if data_size is None else data_size)
+                                     & 0xFFFFFFFF)
+    return out + data
+
+
+def malformed_audio():
+    """The files that the reader's tests refuse or read at a limit, with the options bytes of the
+    sample-store target (the RIFF size) left at zero."""
+    w = wav_image
+    whole = w()
+    no_data = bytearray(whole)
+    no_data[36:40] = b"junk"
+    not_wave = bytearray(whole)
+    not_wave[8:12] = b"WAVX"
+    flt_max = struct.pack("<f", 3.4028234663852886e38)
+    cases = [
+        whole[:43], b"", bytes(no_data), bytes(not_wave),
+        w(before=[(b"LIST", b"\1\2\3", 100)], with_data=False, data=bytes(20)),
+        w(before=[(b"LIST", b"", 0xFFFFFFF0)]),
+        w(before=[(b"LIST", b"", 0xFFFFFFF8)]),
+        w(before=[(b"LIST", b"", 0x7FFFFFFF)]),
+        w(format_size=8, byte_rate=0x61746164),
+        w(format_size=0), w(format_size=0xFFFFFFFF),
+        w(format_size=18, format_extra=b"\0\0"),
+        w(channels=0), w(channels=200, block=400, data=bytes(800)),
+        w(channels=128, block=256), w(channels=2, block=3), w(block=0), w(block=5),
+        w(tag=3, block=8), w(tag=3, block=2), w(tag=6, block=2), w(tag=7, block=2),
+        w(tag=0xFFFE, block=8),
+        w(rate=0), w(rate=0x80000000), w(rate=0xFFFFFFFF), w(rate=0x7FFFFFFF),
+        w(rate=0x7FFFFFFF, data=bytes(2)), w(rate=(1 << 25) + 1), w(rate=1 << 25),
+        w(rate=1), w(rate=63), w(rate=65535), w(rate=65536),
+        w(data=b"", data_size=0),
+        w(data=bytes(60), data_size=0x7FFFFFF0), w(data=bytes(60), data_size=0),
+        w(data=bytes(60), data_size=0xFFFFFFF0), w(data=bytes(60), data_size=21),
+        w(before=[(b"LIST", b"INFOxy"), (b"fact", b"\4\0\0\0")]),
+        w(before=[(b"odd ", b"\1\2\3")]),
+        w(before=[(b"LIST", b"data" + struct.pack("<I", 4) + b"\0\x20\0\x60")]),
+        w(tag=1, block=3, bits=24, data=bytes(range(9))),
+        w(tag=3, block=4, bits=32, data=struct.pack("<5f", float("nan"), float("inf"),
+                                                     float("-inf"), 0.5, 2.0)),
+    ]
+    # Float samples at the top of the float range in every mixing layout.
+    for channels in (1, 2, 3, 4, 6):
+        cases.append(w(tag=3, channels=channels, block=4 * channels, bits=32,
+                       data=flt_max * channels * 4))
+    # Every encoding with extreme sample values, mono and in three channels.
+    for tag, block, data in ((1, 1, b"\0\xff\x80\x7f"), (1, 2, b"\0\x80\xff\x7f"),
+                             (1, 3, b"\0\0\x80\xff\xff\x7f"),
+                             (1, 4, b"\0\0\0\x80\xff\xff\xff\x7f"),
+                             (6, 1, b"\x55\xd5\x2a\xaa"), (7, 1, b"\0\x80\xff\x7f")):
+        cases.append(w(tag=tag, block=block, bits=8 * block, data=data * 3))
+        cases.append(w(tag=tag, channels=3, block=3 * block, bits=8 * block, data=data * 3))
+    return cases
+
+
 def audio_seeds():
-    seeds = []
+    seeds = malformed_audio()
     with tempfile.TemporaryDirectory() as tmp:
         script = ROOT / "tests/data/make_fixtures.sh"
         if script.exists() and shutil.which("sox"):
@@ -289,7 +362,8 @@ def qdet_seeds():
                 sections[name].append(key + b"=" + value)
                 if key == b"DetectorType":
                     types.add(value)
-    types = sorted(types) or [b"SNR"]
+    tables = detector_parameter_tables()
+    types = sorted(types | set(tables) | set(registry_types())) or [b"SNR"]
     tone = b"".join(struct.pack("<h", int(8000 * ((i * 7) % 40 - 20) / 20)) for i in range(800))
     seeds = []
     for t in types:
@@ -297,7 +371,65 @@ def qdet_seeds():
         head = b"\n".join(params)
         seeds.append(t + b"\n" + head + b"\n\n" + tone)
         seeds.append(t + b" 16000 2\n" + head + b"\n\n" + tone * 2)
+        # Every parameter of the detector's table with a value of its kind, and once with a
+        # value of another kind (a refused text).
+        rows = tables.get(t, [])
+        if rows:
+            names = [name for name, _ in rows] + [b"SamplesType"]
+            good = b"\n".join(n + b"=" + TEXT_VALUES.get(k, b"1") for n, k in rows)
+            bad = b"\n".join(n + b"=" + v for n, v in zip(names, BAD_VALUES * len(names)))
+            seeds.append(t + b"\n" + good + b"\nSamplesType=G711_ALaw\n\n" + tone)
+            seeds.append(t + b" 44100 1\n" + bad + b"\n\n" + tone * 3)
     return seeds
+
+
+# A typical text per kind of parameter text (the ESParamText of the tables).
+TEXT_VALUES = {b"pxFloat": b"0.5", b"pxInt": b"10", b"pxBool": b"true", b"pxSamples": b"10ms",
+               b"pxDoubleSamples": b"2.5ms", b"pxUncheckedFloat": b"-3.25",
+               b"pxUncheckedInt": b"42", b"pxCodec": b"G711_ULaw", b"pxIgnore": b"x"}
+BAD_VALUES = [b"1e5", b"x", b"", b"--1", b"1.2.3", b"99999999999999999999", b"ms", b"G729"]
+
+
+def registry_types():
+    """The text IDs of the registry rows (built detectors and pending ones)."""
+    ids = []
+    for f in sources("detectors/QDetRegistry.cpp"):
+        toks = tokens(f)
+        for k, tok in enumerate(toks[:-3]):
+            if tok[0] == "w" and tok[1].startswith("ct") and toks[k + 1] == ("p", ",") and \
+                    toks[k + 2][0] == "str":
+                ids.append(toks[k + 2][1])
+    return [i for i in ids if i != b"UnKnown"]
+
+
+def detector_parameter_tables():
+    """Text ID -> [(parameter name, text kind)] from the dParams tables of the detector sources,
+    the class of each ID taken from the registry's DetectorRow<Class, ...>(type, "ID", ...)."""
+    classes = {}
+    for f in sources("detectors/QDetRegistry.cpp"):
+        toks = tokens(f)
+        for k, tok in enumerate(toks):
+            if tok == ("w", "DetectorRow") and toks[k + 1] == ("p", "<"):
+                cls = toks[k + 2][1]
+                for j in range(k, min(k + 40, len(toks))):
+                    if toks[j][0] == "str":
+                        classes[cls] = toks[j][1]
+                        break
+    tables = {}
+    for f in sources("detectors/*.cpp"):
+        toks = tokens(f)
+        for k, tok in enumerate(toks):
+            # Param<&CSX::m_Field>("Name", pxKind ...) and ChannelParam<...>(...).
+            if tok[0] == "w" and tok[1] in ("Param", "ChannelParam") and \
+                    toks[k + 1] == ("p", "<") and toks[k + 3][0] == "w":
+                cls = toks[k + 3][1]
+                j = k + 4
+                while j < len(toks) and toks[j] != ("p", "("):
+                    j += 1
+                if j + 3 < len(toks) and toks[j + 1][0] == "str" and cls in classes:
+                    kind = toks[j + 3][1].encode() if toks[j + 3][0] == "w" else b""
+                    tables.setdefault(classes[cls], []).append((toks[j + 1][1], kind))
+    return tables
 
 
 # ---- dictionaries ----

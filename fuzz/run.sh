@@ -9,6 +9,8 @@
 #   FUZZ_TARGETS  names of the targets to run, separated by blanks (default: all)
 #   FUZZ_TIMEOUT  seconds one input may take before it counts as a hang (default 10)
 #   FUZZ_RSS_MB   memory limit of one target in MiB (default 2048)
+#   FUZZ_MALLOC_MB  limit of one allocation in MiB (default 256)
+# A target's RSS_MB and MALLOC_MB in fuzz/targets.cmake replace the two limits for it.
 # The corpus that each run grows is kept in build-fuzz/corpus/<target>/ for the next run; the
 # logs are in build-fuzz/logs/.
 set -euo pipefail
@@ -17,6 +19,7 @@ seconds=${1:-60}
 jobs=${FUZZ_JOBS:-4}
 timeout_s=${FUZZ_TIMEOUT:-10}
 rss_mb=${FUZZ_RSS_MB:-2048}
+malloc_mb=${FUZZ_MALLOC_MB:-256}
 build=$root/build-fuzz
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh)" >&2; exit 1; }
@@ -32,12 +35,14 @@ mkdir -p "$build/logs"
 scratch=$(mktemp -d /dev/shm/fuzz.XXXXXX 2>/dev/null || mktemp -d "$build/tmp.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 targets=()
-while read -r name kind; do
+while read -r name kind target_rss target_malloc; do
   [ -n "$name" ] || continue
   if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then
     continue
   fi
-  targets+=("$name:$kind")
+  [ "${target_rss:-0}" != 0 ] || target_rss=$rss_mb
+  [ "${target_malloc:-0}" != 0 ] || target_malloc=$malloc_mb
+  targets+=("$name:$kind:$target_rss:$target_malloc")
 done <"$build/fuzz/targets.txt"
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no target of fuzz/targets.cmake is named by FUZZ_TARGETS='${FUZZ_TARGETS:-}'" >&2
@@ -45,7 +50,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 run_one() {
-  local name=$1 kind=$2
+  local name=$1 kind=$2 target_rss=$3 target_malloc=$4
   local corpus=$build/corpus/$name crashes=$root/fuzz/crashes/$name
   mkdir -p "$corpus" "$crashes"
   local dirs=("$corpus" "$build/fuzz-data/seeds/$kind")
@@ -56,7 +61,8 @@ run_one() {
   # are closed (-close_fd_mask=3); libFuzzer's and the sanitizers' reports still reach the log.
   # The outer timeout only guards against a run that stops answering altogether.
   TMPDIR=$scratch timeout -k 10 $((seconds + 120)) "$build/fuzz/fuzz_$name" \
-    -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb="$rss_mb" \
+    -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb="$target_rss" \
+    -malloc_limit_mb="$target_malloc" \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$crashes/" "${dict[@]}" \
     "${dirs[@]}" >"$build/logs/$name.log" 2>&1
 }
@@ -66,11 +72,11 @@ for entry in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
     wait -n || true
   done
-  name=${entry%%:*}
+  IFS=: read -r name kind target_rss target_malloc <<<"$entry"
   rm -f "$build/logs/$name.status"
   (
     status=0
-    run_one "$name" "${entry#*:}" || status=$?
+    run_one "$name" "$kind" "$target_rss" "$target_malloc" || status=$?
     echo "$status" >"$build/logs/$name.status"
   ) &
   names+=("$name")

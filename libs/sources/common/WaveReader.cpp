@@ -214,6 +214,15 @@ float DecodeMuLaw(const unsigned char* b) {
     return iMuTable[b[0]] / 32768.0f;
 }
 
+// A frame's sum rounded to float. Float samples may lie anywhere in the float range, so their
+// weighted sum may not (three channels at its top sum to twice it): it saturates at the range
+// instead of becoming infinite.
+template <typename Acc>
+float RoundedSum(Acc sum) {
+    constexpr Acc kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(sum, -kMax, kMax));
+}
+
 // Weighted sum of the channels of each frame, accumulated in Acc.
 template <typename Acc, typename Decode>
 void MixFrames(const unsigned char* data, std::int64_t frames, int channels, std::size_t width,
@@ -226,7 +235,7 @@ void MixFrames(const unsigned char* data, std::int64_t frames, int channels, std
             sum += static_cast<Acc>(weights[ch]) *
                    static_cast<Acc>(decode(frame + static_cast<std::size_t>(ch) * width));
         }
-        out[j] = static_cast<float>(sum);
+        out[j] = RoundedSum(sum);
     }
 }
 

@@ -425,6 +425,29 @@ TEST(WaveReader, NonFiniteFloatsBecomeSilenceOrFullScale) {
     s.Reset();
     ASSERT_EQ(ReadBytes(s, Build(w)), 0);
     EXPECT_EQ(Floats(s, 2), (std::vector<float>{0.25f, 0.625f}));
+
+    // Three channels at the top of the float range mix to twice it (weights 0.5, 0.5, 1): the
+    // sum saturates at the range instead of becoming infinite; six channels likewise (3 times).
+    const float top = std::numeric_limits<float>::max();
+    for (std::uint16_t channels : {3, 6}) {
+        SCOPED_TRACE(channels);
+        w.channels = channels;
+        w.blockAlign = static_cast<std::uint16_t>(4 * channels);
+        w.data.clear();
+        for (int i = 0; i < channels; ++i) {
+            const TBytes one = FloatBytes({i % 2 == 0 ? top : -top});
+            w.data.insert(w.data.end(), one.begin(), one.end());
+        }
+        for (int i = 0; i < channels; ++i) {
+            const TBytes one = FloatBytes({-top});
+            w.data.insert(w.data.end(), one.begin(), one.end());
+        }
+        s.Reset();
+        ASSERT_EQ(ReadBytes(s, Build(w)), 0);
+        // Frame 1 of three channels: 0.5 top - 0.5 top + top; of six: 0.25 (top - top + top - top)
+        // + top - top.
+        EXPECT_EQ(Floats(s, 2), (std::vector<float>{channels == 3 ? top : 0.0f, -top}));
+    }
 }
 
 TEST(WaveReader, ChannelWeightsAndSelection) {
