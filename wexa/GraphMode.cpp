@@ -5,6 +5,7 @@
 #include "wexa/Analysis.h"
 #include "wexa/AnalysisReports.h"
 #include "wexa/DetectorList.h"
+#include "wexa/SettingsTool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +26,6 @@ struct TGraphCleanup {
         QDET_ReleaseLib();
     }
 };
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 std::string Printed(const char* format, double x) {
     char text[400];
