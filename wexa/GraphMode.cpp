@@ -284,8 +284,12 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
             item->lastResult = QDET_GetResult(item->handle, 0);
         }
         for (TSContextsListItem* item = pContextsList; item != nullptr; item = item->next) {
-            const std::string column =
-                FormatGraphColumn(item->lastResult, json, item->next == nullptr);
+            const bool last = item->next == nullptr;
+            std::string column = FormatGraphColumn(item->lastResult, json, last);
+            // A failed read has no type; the JSON row still needs its cell.
+            if (json && column.empty()) {
+                column = last ? "null" : "null, ";
+            }
             std::fputs(column.c_str(), f);
         }
         const bool lastRow = pos + step >= N1 || (second && pos + step >= N2);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,16 @@ private:
     long m_Rate = 8000;
 };
 
+// The probe, but its result read fails (the library marks the handle invalid).
+class CSFailingProbe : public CSPairProbe {
+public:
+    bool IsResulted(long) { throw std::runtime_error("probe"); }
+    TSEchoCorrResult GetResult(long channel) { return CSPairProbe::GetResult(channel); }
+};
+
+constexpr TSDetectorRow kFailingProbeRow =
+    DetectorRow<CSFailingProbe, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr", 35);
+
 constexpr TSDetectorRow kPairProbeRow =
     DetectorRow<CSPairProbe, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr", 35);
 
@@ -465,6 +476,23 @@ TEST_F(GraphPair, SecondRecordingOfAnotherLengthOrRateAndNone) {
             ASSERT_EQ(got[2 * i + 1], partner) << i;
         }
     }
+}
+
+TEST_F(GraphPair, FailedReadsKeepTheJsonValid) {
+    qdet_internal::SetRowOverride(ctEchoCorr, &kFailingProbeRow);
+    const std::string cfg = DetectorSection("Pair", "EchoCorr") + DetectorSection("Dead", "DeadAir");
+    const TSGraphRun text = Run(Wav("first.wav", Ramp(800, 1)), "", Cfg(cfg), false);
+    const TSGraphRun json = Run(Wav("first.wav", Ramp(800, 1)), "", Cfg(cfg), true);
+    ASSERT_EQ(json.result.code, 0);
+    // The text rows leave the failed column out; JSON writes null in its place.
+    EXPECT_EQ(Lines(text.report)[1], "0.000000; 0; ");
+    Json::Value doc;
+    std::istringstream in(json.report);
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &doc, &errors)) << errors << json.report;
+    ASSERT_EQ(doc["data"].size(), 10u);
+    EXPECT_TRUE(doc["data"][0][2].isNull());
 }
 
 }  // namespace
