@@ -233,14 +233,14 @@ int CSDTMFReceiver::Decode(const short* samples, int n) {
             m_N = next >> 16;
             m_NFraction = next & 65535;
             m_AbsN = Abs(m_N);
-            Decide(i, e, absN, written);
+            Decide(i, absN, written);
         }
     }
     m_SampleCounter += n;
     return written;
 }
 
-void CSDTMFReceiver::Decide(std::int64_t i, std::int32_t /*e*/, std::int32_t absN, int& written) {
+void CSDTMFReceiver::Decide(std::int64_t i, std::int32_t absN, int& written) {
     if (m_Code < kNoCode && absN < m_E) {
         m_Hold = 20;
         if (m_Code == m_LastCode) {

@@ -58,7 +58,8 @@ private:
 
     // The crossing update of one tracker; f is the crossing fraction (1/256 of a step).
     static void Crossing(TSTracker& t, std::int32_t f);
-    void Decide(std::int64_t i, std::int32_t e, std::int32_t absN, int& written);
+    // The key decision of one step at sample i with the noise floor absN of before the step.
+    void Decide(std::int64_t i, std::int32_t absN, int& written);
 
     std::int32_t m_S = 0;
     std::array<std::int32_t, 4> m_Y{};  // y[n], y[n-1], y[n-2], y[n-3]

@@ -10,37 +10,26 @@ constexpr double kWorstMOS = 1.4;
 
 }  // namespace
 
-// The limit fields as rows of the table: a stored float, read raw as a double, that enables
-// its limit when set.
-#define MEDIAN_LIMIT(NAME, I)                                                                  \
-    TSParamRow<CSMedianDetector> {                                                             \
-        NAME, ptReal32, ptReal64, pxFloat, pfDefault,                                          \
-            [](CSMedianDetector& d, long) -> void* { return &d.m_Limits[I]; }, nullptr,         \
-            &EnableLimit<I>                                                                    \
-    }
-
 // clang-format off
 const TSParamRow<CSMedianDetector> CSMedianDetector::dParams[kParamsCount] = {
     Param<&CSMedianDetector::m_Apperture>("Apperture", pxInt, pfDefault, ptSame, &CheckApperture),
     Param<&CSMedianDetector::m_Delay>("Delay", pxInt, pfDefault, ptSame, &CheckDelay),
     Param<&CSMedianDetector::m_Depth>("Depth", pxInt, pfDefault, ptSame, &CheckDepth),
     Param<&CSMedianDetector::m_Threshold>("Threshold", pxFloat, pfDefault, ptReal64),
-    MEDIAN_LIMIT("AllClickedCounterAllThreshLo", 0),
-    MEDIAN_LIMIT("AllClickedCounterAllThreshHi", 1),
-    MEDIAN_LIMIT("AllClickedCounterAllDeltaThreshLo", 2),
-    MEDIAN_LIMIT("AllClickedCounterAllDeltaThreshHi", 3),
-    MEDIAN_LIMIT("AllClickedCounterPrimThreshLo", 4),
-    MEDIAN_LIMIT("AllClickedCounterPrimThreshHi", 5),
-    MEDIAN_LIMIT("AllClickedCounterPrimDeltaThreshLo", 6),
-    MEDIAN_LIMIT("AllClickedCounterPrimDeltaThreshHi", 7),
-    MEDIAN_LIMIT("MOSAllThreshLo", 8),
-    MEDIAN_LIMIT("MOSAllThreshHi", 9),
-    MEDIAN_LIMIT("MOSPrimThreshLo", 10),
-    MEDIAN_LIMIT("MOSPrimThreshHi", 11),
+    LimitParam<0>("AllClickedCounterAllThreshLo"),
+    LimitParam<1>("AllClickedCounterAllThreshHi"),
+    LimitParam<2>("AllClickedCounterAllDeltaThreshLo"),
+    LimitParam<3>("AllClickedCounterAllDeltaThreshHi"),
+    LimitParam<4>("AllClickedCounterPrimThreshLo"),
+    LimitParam<5>("AllClickedCounterPrimThreshHi"),
+    LimitParam<6>("AllClickedCounterPrimDeltaThreshLo"),
+    LimitParam<7>("AllClickedCounterPrimDeltaThreshHi"),
+    LimitParam<8>("MOSAllThreshLo"),
+    LimitParam<9>("MOSAllThreshHi"),
+    LimitParam<10>("MOSPrimThreshLo"),
+    LimitParam<11>("MOSPrimThreshHi"),
 };
 // clang-format on
-
-#undef MEDIAN_LIMIT
 
 // Only windows of 3 and of 5 samples have a MOS curve.
 int CSMedianDetector::CheckApperture(const CSMedianDetector& /*d*/, const TSParamValue& v,

@@ -71,10 +71,22 @@ private:
     static int CheckDelay(const CSMedianDetector& d, const TSParamValue& v, bool fromText);
     static int CheckDepth(const CSMedianDetector& d, const TSParamValue& v, bool fromText);
 
+    // Limit I of the table: a stored float, read raw as a double, that enables the limit.
+    template <std::size_t I>
+    static void* LimitField(CSMedianDetector& d, long /*channel*/) {
+        return &d.m_Limits[I];
+    }
+
     template <std::size_t I>
     static int EnableLimit(CSMedianDetector& d, long /*channel*/) {
         d.m_Enabled[I] = true;
         return 0;
+    }
+
+    template <std::size_t I>
+    static constexpr TSParamRow<CSMedianDetector> LimitParam(const char* name) {
+        return {name,    ptReal32, ptReal64, pxFloat, pfDefault, &LimitField<I>, nullptr,
+                &EnableLimit<I>};
     }
 
     std::int32_t m_Apperture = 5;
