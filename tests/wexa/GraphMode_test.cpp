@@ -22,7 +22,6 @@
 #include <memory>
 #include <numeric>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -403,15 +402,13 @@ private:
     long m_Rate = 8000;
 };
 
-// The probe, but its result read fails (the library marks the handle invalid).
-class CSFailingProbe : public CSPairProbe {
-public:
-    bool IsResulted(long) { throw std::runtime_error("probe"); }
-    TSEchoCorrResult GetResult(long channel) { return CSPairProbe::GetResult(channel); }
-};
+// A row whose result accessors expect another class than the one it creates: every result
+// read fails and comes back without a type.
+class CSOtherProbe : public CSPairProbe {};
 
-constexpr TSDetectorRow kFailingProbeRow =
-    DetectorRow<CSFailingProbe, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr", 35);
+constexpr TSDetectorRow kFailingProbeRow = {
+    ctEchoCorr, "EchoCorr", &CreateDetector<CSPairProbe>, 35, &IsResultedOf<CSOtherProbe>,
+    &GetResultOf<CSOtherProbe, &TUDetectorResult::echoCorr>};
 
 constexpr TSDetectorRow kPairProbeRow =
     DetectorRow<CSPairProbe, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr", 35);
