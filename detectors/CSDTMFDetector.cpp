@@ -19,6 +19,7 @@ const TSParamRow<CSDTMFDetector> CSDTMFDetector::dParams[kParamsCount] = {
     {"-------", ptNone, ptSame, pxIgnore, pfRaw, nullptr, nullptr, nullptr},
     {"-----------", ptNone, ptSame, pxIgnore, pfText | pfGetSilent, nullptr, nullptr, nullptr},
 };
+
 // clang-format on
 
 void CSDTMFDetector::ProcessSample(TSDTMFChannel& record, short sample) {

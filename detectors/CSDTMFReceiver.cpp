@@ -27,8 +27,8 @@ std::int32_t Abs(std::int32_t a) {
     return Wrap(std::llabs(static_cast<std::int64_t>(a)));
 }
 
-constexpr std::int32_t kDefaultMap[CSDTMFReceiver::kKeysCount] = {1, 2,  3, 10, 4,  5, 6,  11,
-                                                                  7, 8,  9, 12, 14, 0, 15, 13};
+constexpr std::int32_t kDefaultMap[CSDTMFReceiver::kKeysCount] = {1, 2, 3, 10, 4,  5, 6,  11,
+                                                                  7, 8, 9, 12, 14, 0, 15, 13};
 constexpr std::int32_t kNoCode = 17;
 constexpr int kColumnBands = 4;
 
@@ -124,8 +124,8 @@ TSOneFreqFData CSDTMFReceiver::Calc_OneFrequencyCoefficients(std::int64_t f, std
     const double hi = static_cast<double>(f + d);
     const double span = 4000.0 / lo - 4000.0 / hi;
     if (span != 0.0) {
-        band.slope = static_cast<std::int64_t>(
-            (std::cos(kStep * lo) - std::cos(kStep * hi)) * 32768.0 / span);
+        band.slope = static_cast<std::int64_t>((std::cos(kStep * lo) - std::cos(kStep * hi)) *
+                                               32768.0 / span);
     }
     band.coefficient = static_cast<std::int64_t>(16384.0 * std::cos(kStep * lo));
     return band;
@@ -192,8 +192,8 @@ int CSDTMFReceiver::Decode(const short* samples, int n) {
         // Row tracker, in 32-bit arithmetic.
         m_Row.counter = m_Row.counter < kMaxPhase - 256 ? m_Row.counter + 256 : kMaxPhase;
         if (m_R[1] < 0 && m_R[0] >= 0) {
-            const std::int32_t num = Wrap(static_cast<std::int64_t>(
-                static_cast<std::uint32_t>(m_R[0]) << 8));
+            const std::int32_t num =
+                Wrap(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_R[0]) << 8));
             const std::int32_t den = Sub(m_R[0], m_R[1]);
             std::int32_t f = 0;
             if (den != 0) {

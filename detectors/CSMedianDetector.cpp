@@ -29,6 +29,7 @@ const TSParamRow<CSMedianDetector> CSMedianDetector::dParams[kParamsCount] = {
     LimitParam<10>("MOSPrimThreshLo"),
     LimitParam<11>("MOSPrimThreshHi"),
 };
+
 // clang-format on
 
 // Only windows of 3 and of 5 samples have a MOS curve.
@@ -94,10 +95,10 @@ void CSMedianDetector::ProcessSample(TSMedianChannel& record, short sample) {
     record.clickedPrimDelta = prim - record.clickedPrim;
     record.clickedPrim = prim;
     const double blockLength = static_cast<double>(kBlockLength);
-    record.mosAll = DoRetToPESQ(static_cast<double>(record.clickedAllDelta) / blockLength,
-                                m_Apperture);
-    record.mosPrim = DoRetToPESQ(static_cast<double>(record.clickedPrimDelta) / blockLength,
-                                 m_Apperture);
+    record.mosAll =
+        DoRetToPESQ(static_cast<double>(record.clickedAllDelta) / blockLength, m_Apperture);
+    record.mosPrim =
+        DoRetToPESQ(static_cast<double>(record.clickedPrimDelta) / blockLength, m_Apperture);
     std::copy(record.block.begin() + kHop, record.block.end(), record.block.begin());
     record.fill = kBlockLength - kHop;
 }
@@ -123,8 +124,7 @@ void CSMedianDetector::AggregateChannelZero() {
     zero.mosPrim = mos[1] / static_cast<double>(m_NChannels);
 }
 
-bool CSMedianDetector::IsChannelReady(const TSMedianChannel& /*record*/,
-                                      int& notReadyCode) const {
+bool CSMedianDetector::IsChannelReady(const TSMedianChannel& /*record*/, int& notReadyCode) const {
     if (m_Samples > kBlockLength - 1) {
         return true;
     }
@@ -139,12 +139,10 @@ void CSMedianDetector::FillResult(const TSMedianChannel& record, TSMedianResult&
     result.clickedPrimDelta = record.clickedPrimDelta;
     result.mosAll = record.mosAll;
     result.mosPrim = record.mosPrim;
-    const float fields[6] = {static_cast<float>(result.clickedAll),
-                             static_cast<float>(result.clickedAllDelta),
-                             static_cast<float>(result.clickedPrim),
-                             static_cast<float>(result.clickedPrimDelta),
-                             static_cast<float>(result.mosAll),
-                             static_cast<float>(result.mosPrim)};
+    const float fields[6] = {
+        static_cast<float>(result.clickedAll),  static_cast<float>(result.clickedAllDelta),
+        static_cast<float>(result.clickedPrim), static_cast<float>(result.clickedPrimDelta),
+        static_cast<float>(result.mosAll),      static_cast<float>(result.mosPrim)};
     bool alarm = false;
     for (std::size_t i = 0; i < 6; ++i) {
         const std::size_t lo = 2 * i;

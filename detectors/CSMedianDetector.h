@@ -85,8 +85,8 @@ private:
 
     template <std::size_t I>
     static constexpr TSParamRow<CSMedianDetector> LimitParam(const char* name) {
-        return {name,    ptReal32, ptReal64, pxFloat, pfDefault, &LimitField<I>, nullptr,
-                &EnableLimit<I>};
+        return {name,      ptReal32,       ptReal64, pxFloat,
+                pfDefault, &LimitField<I>, nullptr,  &EnableLimit<I>};
     }
 
     std::int32_t m_Apperture = 5;

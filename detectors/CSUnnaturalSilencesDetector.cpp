@@ -5,16 +5,15 @@
 
 namespace {
 
-constexpr long kWindow = 2560;       // 320 ms
-constexpr long kWindowStep = 320;    // 40 ms
+constexpr long kWindow = 2560;     // 320 ms
+constexpr long kWindowStep = 320;  // 40 ms
 constexpr double kLoudLevel = 300.0;
 constexpr double kQuietLevel = 100.0;
 constexpr std::int64_t kReadyAnalyses = 3;
 
 }  // namespace
 
-const std::array<TSParamRow<CSUnnaturalSilencesDetector>, 0>
-    CSUnnaturalSilencesDetector::dParams{};
+const std::array<TSParamRow<CSUnnaturalSilencesDetector>, 0> CSUnnaturalSilencesDetector::dParams{};
 
 bool CSUnnaturalSilencesDetector::BuildChannel(TSUnNSilChannel& record, long index) {
     if (index > 0) {
@@ -37,8 +36,7 @@ void CSUnnaturalSilencesDetector::ProcessSample(TSUnNSilChannel& record, short s
     ++record.analyses;
 }
 
-bool CSUnnaturalSilencesDetector::DetectUnnaturalSilences(const double* x, long n,
-                                                          double& value) {
+bool CSUnnaturalSilencesDetector::DetectUnnaturalSilences(const double* x, long n, double& value) {
     if (n - kWindow <= -kWindowStep || x == nullptr) {
         value = 0.0;
         return false;
@@ -78,7 +76,8 @@ bool CSUnnaturalSilencesDetector::DetectUnnaturalSilences(const double* x, long 
         value = 0.0;
         return false;
     }
-    const long L = static_cast<long>(std::trunc(static_cast<double>(m_SampleRate) * 0.008125 - 8.0)) + 1;
+    const long L =
+        static_cast<long>(std::trunc(static_cast<double>(m_SampleRate) * 0.008125 - 8.0)) + 1;
     double mean = 0.0;
     long count = 0;
     bool burst = false;
@@ -98,7 +97,8 @@ bool CSUnnaturalSilencesDetector::DetectUnnaturalSilences(const double* x, long 
             continue;
         }
         burst = true;
-        const long start = kWindowStep * static_cast<long>(m_Marks[static_cast<std::size_t>(e + 1)]);
+        const long start =
+            kWindowStep * static_cast<long>(m_Marks[static_cast<std::size_t>(e + 1)]);
         const long from = std::max(start, 0L);
         const long to = std::min(start + kWindow, n);
         for (long i = from; i < to; ++i) {

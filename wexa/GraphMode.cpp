@@ -136,9 +136,9 @@ std::string FormatGraphColumn(const TSProcessorResult& result, bool json, bool l
             return Column(DTMFValue(r.dtmf), json, last, true);
         case ctEchoMono:
             // Inside the JSON string a value that is not a number stays as printed.
-            return Column(Printed("%lf", r.echoMono.level) + " | " +
-                              Printed("%lf", r.echoMono.delay),
-                          json, last, true);
+            return Column(
+                Printed("%lf", r.echoMono.level) + " | " + Printed("%lf", r.echoMono.delay), json,
+                last, true);
         case ctDTMFG:
             return Column(PrintedLong(r.dtmfG.count), json, last);
         case ctMedian:

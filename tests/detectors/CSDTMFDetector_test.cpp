@@ -78,13 +78,14 @@ TEST_F(DTMFDetector, KeysAtOtherLevelsLengthsAndRates) {
         std::size_t on;
         long rate;
     };
+
     for (const TSCase& c : {TSCase{1000.0, 800, 8000}, TSCase{12000.0, 400, 8000},
                             TSCase{4000.0, 8000, 8000}, TSCase{4000.0, 800, 16000}}) {
         SCOPED_TRACE(testing::Message() << c.amplitude << " " << c.on << " " << c.rate);
         const std::size_t factor = static_cast<std::size_t>(c.rate / 8000);
-        const Signal s = tone_signals::KeySequence(AllKeys(), c.on * factor, kOff * factor,
-                                                   c.amplitude, kLead * factor,
-                                                   static_cast<double>(c.rate));
+        const Signal s =
+            tone_signals::KeySequence(AllKeys(), c.on * factor, kOff * factor, c.amplitude,
+                                      kLead * factor, static_cast<double>(c.rate));
         CSContext* h = Make(1, c.rate);
         ExpectEveryKeyOnce(Events(h, s, 0, 40 * static_cast<long>(factor)), c.on * factor,
                            kOff * factor, kLead * factor, static_cast<double>(factor));

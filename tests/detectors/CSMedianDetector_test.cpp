@@ -131,17 +131,19 @@ TEST_F(MedianDetector, NegativeThresholdJudgesEverySample) {
 TEST_F(MedianDetector, AlarmOnlyForLimitsThatWereSet) {
     const std::vector<std::size_t> at = {1120, 3040, 5600, 7840};
     const Signal s = impairment_signals::AddImpulses(SlowSine(8000), at, 20000);
+
     struct TSCase {
         detector_test::TextParams params;
         std::uint8_t alarm;
     };
+
     const std::vector<TSCase> cases = {
         {{}, 0},
-        {{{"MOSAllThreshLo", "4.0"}}, 0},   // 4.91 is not below 4
-        {{{"MOSAllThreshLo", "4.95"}}, 1},  // but below 4.95
+        {{{"MOSAllThreshLo", "4.0"}}, 0},                      // 4.91 is not below 4
+        {{{"MOSAllThreshLo", "4.95"}}, 1},                     // but below 4.95
         {{{"AllClickedCounterAllDeltaThreshHi", "19.5"}}, 1},  // 20 decisions
         {{{"AllClickedCounterAllDeltaThreshHi", "20"}}, 0},
-        {{{"AllClickedCounterPrimThreshLo", "12.5"}}, 1},      // 12 changed samples
+        {{{"AllClickedCounterPrimThreshLo", "12.5"}}, 1},  // 12 changed samples
         {{{"MOSPrimThreshHi", "4.9"}}, 1},
     };
     for (const TSCase& c : cases) {
@@ -212,11 +214,13 @@ TEST_F(MedianDetector, ThreeSampleWindowKeepsAUsableShape) {
 TEST(MedianDetectorCurve, MOSOfKnownShares) {
     const double x5 = 39398.0 / CSMedianDetector::kMOSDivider;
     const double x6 = 42003.0 / CSMedianDetector::kMOSDivider;
+
     struct TSCase {
         double r;
         int a;
         double mos;
     };
+
     const TSCase cases[] = {
         {0.0, 5, 4.91},
         {28602.0 / CSMedianDetector::kMOSDivider, 5, 4.91},
@@ -241,27 +245,73 @@ TEST(MedianDetectorParams, EveryNameInBothForms) {
     using param_cases::TSParamCase;
     using namespace param_cases;
     std::vector<TSParamCase> cases = {
-        {"Apperture", kInt32, true, 5, "3", 3, kInt32, 5,
-         {{"4", qdetErrNullParameterValue}, {"x", qdetErrNullParameterValue}}, {}},
-        {"Delay", kInt32, true, 2, "1", 1, kInt32, 4,
-         {{"0", qdetErrIncorrectParameterValue}, {"5", qdetErrIncorrectParameterValue},
+        {"Apperture",
+         kInt32,
+         true,
+         5,
+         "3",
+         3,
+         kInt32,
+         5,
+         {{"4", qdetErrNullParameterValue}, {"x", qdetErrNullParameterValue}},
+         {}},
+        {"Delay",
+         kInt32,
+         true,
+         2,
+         "1",
+         1,
+         kInt32,
+         4,
+         {{"0", qdetErrIncorrectParameterValue},
+          {"5", qdetErrIncorrectParameterValue},
           {"1.5", qdetErrNullParameterValue}},
          {0, 5, -1}},
-        {"Depth", kInt32, true, 3, "2", 2, kInt32, 0,
-         {{"4", qdetErrIncorrectParameterValue}}, {4, 5}},
-        {"Threshold", kReal32, true, static_cast<double>(0.1f), "0.5", 0.5, kReal64, 0.25,
-         {{"abc", qdetErrNullParameterValue}}, {}},
+        {"Depth",
+         kInt32,
+         true,
+         3,
+         "2",
+         2,
+         kInt32,
+         0,
+         {{"4", qdetErrIncorrectParameterValue}},
+         {4, 5}},
+        {"Threshold",
+         kReal32,
+         true,
+         static_cast<double>(0.1f),
+         "0.5",
+         0.5,
+         kReal64,
+         0.25,
+         {{"abc", qdetErrNullParameterValue}},
+         {}},
     };
-    const char* limits[] = {"AllClickedCounterAllThreshLo",      "AllClickedCounterAllThreshHi",
-                            "AllClickedCounterAllDeltaThreshLo", "AllClickedCounterAllDeltaThreshHi",
-                            "AllClickedCounterPrimThreshLo",     "AllClickedCounterPrimThreshHi",
-                            "AllClickedCounterPrimDeltaThreshLo", "AllClickedCounterPrimDeltaThreshHi",
-                            "MOSAllThreshLo",                    "MOSAllThreshHi",
-                            "MOSPrimThreshLo",                   "MOSPrimThreshHi"};
+    const char* limits[] = {"AllClickedCounterAllThreshLo",
+                            "AllClickedCounterAllThreshHi",
+                            "AllClickedCounterAllDeltaThreshLo",
+                            "AllClickedCounterAllDeltaThreshHi",
+                            "AllClickedCounterPrimThreshLo",
+                            "AllClickedCounterPrimThreshHi",
+                            "AllClickedCounterPrimDeltaThreshLo",
+                            "AllClickedCounterPrimDeltaThreshHi",
+                            "MOSAllThreshLo",
+                            "MOSAllThreshHi",
+                            "MOSPrimThreshLo",
+                            "MOSPrimThreshHi"};
     const double defaults[] = {10, 10, 10, 10, 10, 10, 10, 10, 3, 6, 3, 6};
     for (std::size_t i = 0; i < std::size(limits); ++i) {
-        cases.push_back({limits[i], kReal32, true, defaults[i], "1.5", 1.5, kReal64, 2.5,
-                         {{"1,5", qdetErrNullParameterValue}}, {}});
+        cases.push_back({limits[i],
+                         kReal32,
+                         true,
+                         defaults[i],
+                         "1.5",
+                         1.5,
+                         kReal64,
+                         2.5,
+                         {{"1,5", qdetErrNullParameterValue}},
+                         {}});
     }
     QDET_InitLib();
     CheckParams(ctMedian, cases);

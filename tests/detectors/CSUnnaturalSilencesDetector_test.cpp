@@ -29,8 +29,8 @@ std::vector<double> AsDoubles(const Signal& s) {
     return std::vector<double>(s.begin(), s.end());
 }
 
-class UnNSilDetector : public detector_test::DetectorTest<ctUnNSil, TSUnNSilResult,
-                                                          &TUDetectorResult::unNSil> {
+class UnNSilDetector
+    : public detector_test::DetectorTest<ctUnNSil, TSUnNSilResult, &TUDetectorResult::unNSil> {
 protected:
     UnNSilDetector() : DetectorTest("UnNSil", 5200) {}
 };

@@ -11,8 +11,8 @@
 #include "tests/support/ToneSignals.h"
 #include "tests/wexa/WexaTestSupport.h"
 
-#include <json/json.h>
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +63,7 @@ const TSColumnCase kColumnCases[] = {
     {"DTMFG", ctDTMFG, [](TUDetectorResult& r) { r.dtmfG.count = 3; }, "3; ", "3"},
     {"Median", ctMedian, [](TUDetectorResult& r) { r.median.clickedAll = 123456789012; r.median.clickedAllDelta = 5; }, "123456789012; ", "123456789012"},
 };
+
 // clang-format on
 
 TEST(GraphColumns, EveryResultTypeInBothForms) {
@@ -147,8 +148,7 @@ protected:
         const std::string path =
             report.empty() ? m_Dir.Path() + (json ? "/graph.json" : "/graph.txt") : report;
         TSGraphRun run;
-        run.result =
-            wexa_test::RunCaptured([&] { return DoGraph(path, wave1, wave2, cfg, json); });
+        run.result = wexa_test::RunCaptured([&] { return DoGraph(path, wave1, wave2, cfg, json); });
         run.report = ReadFile(path);
         return run;
     }
@@ -205,6 +205,7 @@ TEST_F(GraphRun, MessagesAndExitCodes) {
     const std::string wave = Wav("w.wav", Signal(8000, 0));
     const std::string snr = Cfg(DetectorSection("SNR", "SNR"));
     const std::string missing = m_Dir.Path() + "/missing.wav";
+
     struct TSCase {
         const char* name;
         std::string report;
@@ -214,6 +215,7 @@ TEST_F(GraphRun, MessagesAndExitCodes) {
         int code;
         std::string out;
     };
+
     const std::vector<TSCase> cases = {
         {"report", m_Dir.Path() + "/no-dir/r.txt", wave, "", snr, 3, "Cannot open report file!\n"},
         {"first", "", missing, "", snr, 4, "Cannot open first input file '" + missing + "'!\n"},
@@ -224,7 +226,8 @@ TEST_F(GraphRun, MessagesAndExitCodes) {
          "Error! Unknown type of detector X. Check WEXA configuration file.\n"
          "Cannot create processors!\n"},
         {"settings", "", wave, "",
-         m_Dir.Write("set.cfg", DetectorSection("S", "SNR") + "BOF Base SNR\nNoSuch = 1\nEOF Base SNR\n"),
+         m_Dir.Write("set.cfg",
+                     DetectorSection("S", "SNR") + "BOF Base SNR\nNoSuch = 1\nEOF Base SNR\n"),
          1, "Detector settings error S (0). Check WEXA configuration file.\n"},
     };
     for (const TSCase& c : cases) {
@@ -241,21 +244,21 @@ TEST_F(GraphRun, EveryBuiltDetectorOverSpeech) {
         GTEST_SKIP() << "no spoken phrases (espeak-ng or sox missing)";
     }
     std::string cfg;
-    for (const char* type : {"SNR", "AmpClipping", "Clicking", "DeadAir", "Median", "UnNSil",
-                             "DTMF"}) {
+    for (const char* type :
+         {"SNR", "AmpClipping", "Clicking", "DeadAir", "Median", "UnNSil", "DTMF"}) {
         cfg += DetectorSection(std::string("d") + type, type);
     }
     const auto rows = RunBoth(Wav("speech.wav", speech), "", Cfg(cfg));
     ASSERT_GT(rows.size(), 1u);
-    const std::vector<std::string> header = {"Time",    "dDTMF",   "dUnNSil",     "dMedian",
+    const std::vector<std::string> header = {"Time",     "dDTMF",     "dUnNSil",      "dMedian",
                                              "dDeadAir", "dClicking", "dAmpClipping", "dSNR"};
     EXPECT_EQ(rows[0], header);
     // Rows every 2 ms (the click detector's frame) over the whole recording.
     EXPECT_EQ(rows.size() - 1, (speech.size() + 15) / 16);
     EXPECT_EQ(rows[2][0], "0.002000");
     const std::vector<std::string>& last = rows.back();
-    EXPECT_EQ(last[1], "0.0.0.0");                         // no key
-    EXPECT_GT(std::strtod(last[3].c_str(), nullptr), 0.0);  // median decisions
+    EXPECT_EQ(last[1], "0.0.0.0");                           // no key
+    EXPECT_GT(std::strtod(last[3].c_str(), nullptr), 0.0);   // median decisions
     EXPECT_GT(std::strtod(last[7].c_str(), nullptr), 10.0);  // an SNR of speech over silence
 }
 
@@ -372,26 +375,41 @@ public:
     }
 
     void Release() override { delete this; }
+
     bool Init() override { return true; }
+
     long PutSound(const short* s, long n) override {
         Received().insert(Received().end(), s, s + n);
         return n;
     }
+
     int GetFrameSize() override { return static_cast<int>(m_Rate / 100); }
+
     long GetSampleRate() override { return m_Rate; }
+
     long GetNChannels() override { return 1; }
+
     ESCodecsTypes GetSamplesType(long) override { return ecUnKnownCodec; }
+
     bool SetSampleRate(long rate) override {
         m_Rate = rate;
         return true;
     }
+
     bool SetNChannels(long) override { return true; }
+
     bool SetSamplesType(long, ESCodecsTypes) override { return true; }
+
     int GetLastError() override { return 0; }
+
     int SetAny(long, const char*, const void*) override { return 0; }
+
     int SetAny(long, const char*, const char*) override { return 0; }
+
     void* GetAny(long, const char*) override { return nullptr; }
+
     bool IsResulted(long) { return true; }
+
     TSEchoCorrResult GetResult(long) {
         TSEchoCorrResult r{};
         r.correlation = 0.5;
@@ -407,7 +425,11 @@ private:
 class CSOtherProbe : public CSPairProbe {};
 
 constexpr TSDetectorRow kFailingProbeRow = {
-    ctEchoCorr, "EchoCorr", &CreateDetector<CSPairProbe>, 35, &IsResultedOf<CSOtherProbe>,
+    ctEchoCorr,
+    "EchoCorr",
+    &CreateDetector<CSPairProbe>,
+    35,
+    &IsResultedOf<CSOtherProbe>,
     &GetResultOf<CSOtherProbe, &TUDetectorResult::echoCorr>};
 
 constexpr TSDetectorRow kPairProbeRow =
@@ -434,12 +456,14 @@ protected:
 TEST_F(GraphPair, SecondRecordingOfAnotherLengthOrRateAndNone) {
     // Every sample of a recording is fed: the half second less is the zeros the store appends.
     const Signal first = Ramp(12000, 1);
+
     struct TSCase {
         const char* name;
         Signal second;
         std::uint32_t rate;
         std::size_t fed2;  // the second recording's samples that are fed
     };
+
     const std::vector<TSCase> cases = {
         {"equal", Ramp(12000, -20000), 8000, 12000},
         {"shorter", Ramp(8500, -20000), 8000, 8500},
@@ -477,7 +501,8 @@ TEST_F(GraphPair, SecondRecordingOfAnotherLengthOrRateAndNone) {
 
 TEST_F(GraphPair, FailedReadsKeepTheJsonValid) {
     qdet_internal::SetRowOverride(ctEchoCorr, &kFailingProbeRow);
-    const std::string cfg = DetectorSection("Pair", "EchoCorr") + DetectorSection("Dead", "DeadAir");
+    const std::string cfg =
+        DetectorSection("Pair", "EchoCorr") + DetectorSection("Dead", "DeadAir");
     const TSGraphRun text = Run(Wav("first.wav", Ramp(800, 1)), "", Cfg(cfg), false);
     const TSGraphRun json = Run(Wav("first.wav", Ramp(800, 1)), "", Cfg(cfg), true);
     ASSERT_EQ(json.result.code, 0);
