@@ -332,6 +332,38 @@ TEST_F(GraphRun, DTMFColumnReportsEveryKeyOnceWithItsTimes) {
     }
 }
 
+TEST_F(GraphRun, DTMFKeysMadeBySox) {
+    if (std::system("command -v sox > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "sox missing";
+    }
+    // Each key as sox writes it (two full-scale sines mixed to one channel, 100 ms), then
+    // 100 ms of silence; the sixteen files joined in keypad order.
+    std::string files;
+    for (int k = 0; k < 16; ++k) {
+        const std::string key = m_Dir.Path() + "/k" + std::to_string(k) + ".wav";
+        const std::string command =
+            "sox -n -r 8000 -b 16 '" + key + "' synth 0.1 sine " +
+            std::to_string(static_cast<int>(tone_signals::kRowTones[k / 4])) + " sine " +
+            std::to_string(static_cast<int>(tone_signals::kColumnTones[k % 4])) +
+            " remix - pad 0 0.1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        files += " '" + key + "'";
+    }
+    const std::string all = m_Dir.Path() + "/keys.wav";
+    ASSERT_EQ(std::system(("sox" + files + " '" + all + "'").c_str()), 0);
+    const auto rows = RunBoth(all, "", Cfg(DetectorSection("Keys", "DTMF")));
+    std::vector<long> keys;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        long count = 0;
+        long key = 0;
+        if (std::sscanf(rows[r][1].c_str(), "%ld.%ld", &count, &key) == 2 && count > 0) {
+            keys.push_back(key);
+        }
+    }
+    EXPECT_EQ(keys, std::vector<long>(std::begin(tone_signals::kKeyValues),
+                                      std::end(tone_signals::kKeyValues)));
+}
+
 TEST_F(GraphRun, UnNSilAndMedianColumns) {
     const Signal gated = tone_signals::GatedTone(48000, 3000.0, 250.0, 3200, 3200, 10.0);
     const auto sil = RunBoth(Wav("gated.wav", gated), "", Cfg(DetectorSection("Sil", "UnNSil")));
