@@ -124,6 +124,17 @@ std::vector<std::string> Cells(const std::string& row) {
     return cells;
 }
 
+// The JSON document of a report; false (with the parser's message) when it does not parse.
+testing::AssertionResult ParseJson(const std::string& text, Json::Value& doc) {
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(text);
+    if (Json::parseFromStream(builder, in, &doc, &errors)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << errors << text;
+}
+
 std::string DetectorSection(const std::string& name, const std::string& type) {
     return "BOF Detector\nName = " + name + "\nDetectorType = " + type + "\nEOF Detector\n";
 }
@@ -167,10 +178,7 @@ protected:
             rows.push_back(Cells(line));
         }
         Json::Value doc;
-        Json::CharReaderBuilder builder;
-        std::string errors;
-        std::istringstream in(json.report);
-        EXPECT_TRUE(Json::parseFromStream(builder, in, &doc, &errors)) << errors;
+        EXPECT_TRUE(ParseJson(json.report, doc));
         if (rows.empty() || !doc.isObject()) {
             ADD_FAILURE() << "no report";
             return rows;
@@ -510,10 +518,7 @@ TEST_F(GraphPair, SecondRecordingOfAnotherLengthOrRateAndNone) {
             Run(Wav("first.wav", first), wave2, Cfg(DetectorSection("Pair", "EchoCorr")), true);
         ASSERT_EQ(run.result.code, 0) << run.result.out;
         Json::Value doc;
-        std::istringstream in(run.report);
-        Json::CharReaderBuilder builder;
-        std::string errors;
-        ASSERT_TRUE(Json::parseFromStream(builder, in, &doc, &errors)) << errors;
+        ASSERT_TRUE(ParseJson(run.report, doc));
 
         // Blocks of 80 samples while both recordings last; the last block of a shorter second
         // recording is filled with zeros.
@@ -541,10 +546,7 @@ TEST_F(GraphPair, FailedReadsKeepTheJsonValid) {
     // The text rows leave the failed column out; JSON writes null in its place.
     EXPECT_EQ(Lines(text.report)[1], "0.000000; 0; ");
     Json::Value doc;
-    std::istringstream in(json.report);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    ASSERT_TRUE(Json::parseFromStream(builder, in, &doc, &errors)) << errors << json.report;
+    ASSERT_TRUE(ParseJson(json.report, doc));
     ASSERT_EQ(doc["data"].size(), 10u);
     EXPECT_TRUE(doc["data"][0][2].isNull());
 }
