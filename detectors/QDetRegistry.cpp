@@ -2,8 +2,11 @@
 
 #include "detectors/CSClickDetector.h"
 #include "detectors/CSClippingDetector.h"
+#include "detectors/CSDTMFDetector.h"
+#include "detectors/CSMedianDetector.h"
 #include "detectors/CSSNRDetector.h"
 #include "detectors/CSStuckDetector.h"
+#include "detectors/CSUnnaturalSilencesDetector.h"
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry_internal.h"
 
@@ -23,14 +26,16 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     PendingRow(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),                   // CSFuzzyDetector
     PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
     PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
-    PendingRow(ctDTMF, "DTMF", qdetErrInitDTMF),                      // CSDTMFDetector
+    DetectorRow<CSDTMFDetector, &TUDetectorResult::dtmf>(ctDTMF, "DTMF", qdetErrInitDTMF),
     PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
-    PendingRow(ctUnNSil, "UnNSil", qdetErrInitUnNSil),                // CSUnnaturalSilencesDetector
+    DetectorRow<CSUnnaturalSilencesDetector, &TUDetectorResult::unNSil>(ctUnNSil, "UnNSil",
+                                                                        qdetErrInitUnNSil),
     PendingRow(ctEchoMono, "EchoMono", qdetErrInitEchoMono),          // CSEchoDetectorMono
     PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
     PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
     PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector
-    PendingRow(ctMedian, "Median", qdetErrInitDTMFG),                 // CSMedianDetector
+    DetectorRow<CSMedianDetector, &TUDetectorResult::median>(ctMedian, "Median",
+                                                             qdetErrInitDTMFG),
     PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor
 }};
 // clang-format on

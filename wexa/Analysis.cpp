@@ -82,12 +82,6 @@ struct TRunCleanup {
     }
 };
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
 // Closes the report; false when anything written to it was lost.
 bool CloseReport(TFilePtr& report) {
     std::FILE* f = report.release();
