@@ -99,6 +99,26 @@ TEST(FilesMode, AFileAgainstItselfPrintsTheTopEstimatesInTheirExactForm) {
     }
 }
 
+TEST(FilesMode, NaturalnessRatesTheWaveformCorrelation) {
+    const TWave x = Speech();
+    TWave inverted = x;
+    for (double& v : inverted) {
+        v = -v;
+    }
+    TTempFile source("source.wav");
+    TTempFile minus("inverted.wav");
+    ASSERT_TRUE(WriteWav(source.path(), x, kRate));
+    ASSERT_TRUE(WriteWav(minus.path(), inverted, kRate));
+    const std::vector<std::string> naturalness = {"-qt", "naturalness", "-ratem", "%m"};
+    const TMainRun same = Files(source.path(), source.path(), naturalness);
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    const TMainRun opposite = Files(source.path(), minus.path(), naturalness);
+    EXPECT_EQ(opposite.status, 0);
+    EXPECT_EQ(opposite.output,
+              "File Quality is \n\tPercent value\t-100.00\n\tMOS value    \t1.00\n");
+}
+
 TEST(FilesMode, ADegradedCopyPrintsItsEstimatesTheSameWayOnEveryRun) {
     const TWave x = Speech();
     TWave y = x;
