@@ -3,6 +3,7 @@
 // line, the reasons report, and byte-identical output from run to run.
 
 #include "tests/fenq/FenqTestArgs.h"
+#include "tests/support/FenqReports.h"
 #include "tests/support/FenqSignals.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ double LineValue(const std::string& line, const std::string& label, const char* 
     char printed[64];
     std::snprintf(printed, sizeof(printed), format, value);
     return number == printed ? value : std::nan("");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -265,6 +271,36 @@ TEST(FilesMode, TimingAndTheReasonsReportComeAfterTheEstimates) {
     std::ifstream in(reasons.path());
     const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(report.empty());
+}
+
+TEST(FilesMode, TheJSONReasonsReportStatesWhatTheTextReportStates) {
+    const TWave x = Speech();
+    TWave y = BandPass(x, kRate, 300.0, 2500.0);
+    AddNoise(y, 300.0, 5);
+    TPair files(x, y);
+    TTempFile text("reasons.txt");
+    TTempFile json("reasons.json");
+    const TMainRun textRun = Files(files.source.path(), files.test.path(),
+                                   {"-ratem", "%mp", "-fau", text.path()});
+    const TMainRun jsonRun = Files(files.source.path(), files.test.path(),
+                                   {"-ratem", "%mp", "-fau", json.path(), "-output", "json"});
+    EXPECT_EQ(textRun.status, 0);
+    EXPECT_EQ(jsonRun.output, textRun.output);
+    const std::string report = ReadFile(json.path());
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), '\n');
+    const rapidjson::Document d = fenq_reports::Parse(report);
+    ASSERT_TRUE(d.IsObject() && d.HasMember("FenqReport"));
+    const rapidjson::Value& r = d["FenqReport"];
+    fenq_reports::ExpectSameReport(r, ReadFile(text.path()));
+    // The estimates of the console, at full precision.
+    const std::vector<std::string> lines = Lines(jsonRun.output);
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_TRUE(r.HasMember("QualityResults"));
+    const rapidjson::Value& q = r["QualityResults"];
+    fenq_reports::ExpectSameValue(q["Percent"], lines[1].substr(lines[1].rfind('\t') + 1));
+    fenq_reports::ExpectSameValue(q["MOS"], lines[2].substr(lines[2].rfind('\t') + 1));
+    fenq_reports::ExpectSameValue(q["PESQ"], lines[3].substr(lines[3].rfind('\t') + 1));
 }
 
 }  // namespace
