@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -301,6 +302,110 @@ TEST(FilesMode, TheJSONReasonsReportStatesWhatTheTextReportStates) {
     fenq_reports::ExpectSameValue(q["Percent"], lines[1].substr(lines[1].rfind('\t') + 1));
     fenq_reports::ExpectSameValue(q["MOS"], lines[2].substr(lines[2].rfind('\t') + 1));
     fenq_reports::ExpectSameValue(q["PESQ"], lines[3].substr(lines[3].rfind('\t') + 1));
+}
+
+// "<value>;\t<value>" with decimal commas: the two values, or false for another form.
+bool PairLine(const std::string& line, double& source, double& test) {
+    const std::size_t tab = line.find(";\t");
+    if (tab == std::string::npos) {
+        return false;
+    }
+    auto value = [](std::string text, double& out) {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos || text.size() - comma != 3 ||
+            text.find('.') != std::string::npos) {
+            return false;
+        }
+        text[comma] = '.';
+        char rest = 0;
+        return std::sscanf(text.c_str(), "%lf%c", &out, &rest) == 1;
+    };
+    return value(line.substr(0, tab), source) && value(line.substr(tab + 2), test);
+}
+
+TEST(FilesMode, SpectrumPairsComeOutAsTextLinesOrAsJSONWithEveryCount) {
+    const TWave x = Speech();
+    const TWave y = BandPass(x, kRate, 0.0, 1200.0);
+    TPair files(x, y);
+    for (int count : {8, 16, 32}) {
+        SCOPED_TRACE(count);
+        TTempFile text("pairs.txt");
+        TTempFile json("pairs.json");
+        TTempFile reasons("reasons.json");
+        const TMainRun textRun = Files(files.source.path(), files.test.path(),
+                                       {"-specp", std::to_string(count), text.path()});
+        const TMainRun jsonRun =
+            Files(files.source.path(), files.test.path(),
+                  {"-specp", std::to_string(count), json.path(), "-output", "json", "-fau",
+                   reasons.path()});
+        EXPECT_EQ(textRun.status, 0);
+        EXPECT_EQ(jsonRun.output, textRun.output);  // the file changes nothing on the console
+
+        const std::string content = ReadFile(text.path());
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.back(), '\n');
+        const std::vector<std::string> lines = Lines(content);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(count));
+        std::vector<double> source;
+        std::vector<double> test;
+        for (const std::string& line : lines) {
+            double s = 0;
+            double t = 0;
+            ASSERT_TRUE(PairLine(line, s, t)) << line;
+            source.push_back(s);
+            test.push_back(t);
+        }
+        EXPECT_EQ(std::max(*std::max_element(source.begin(), source.end()),
+                           *std::max_element(test.begin(), test.end())),
+                  100.0);
+        EXPECT_LT(test.back(), source.back());  // the test has lost its high band
+
+        const rapidjson::Document d = fenq_reports::Parse(ReadFile(json.path()));
+        ASSERT_TRUE(d.IsObject() && d.HasMember("SpectrumPairs"));
+        const rapidjson::Value& pairs = d["SpectrumPairs"];
+        EXPECT_EQ(pairs["PairsNumber"].GetInt(), count);
+        ASSERT_EQ(pairs["Pairs"].Size(), static_cast<rapidjson::SizeType>(count));
+        for (int i = 0; i < count; ++i) {
+            const rapidjson::Value& pair = pairs["Pairs"][static_cast<rapidjson::SizeType>(i)];
+            EXPECT_NEAR(pair["Reference"].GetDouble(), source[static_cast<std::size_t>(i)], 0.005);
+            EXPECT_NEAR(pair["Test"].GetDouble(), test[static_cast<std::size_t>(i)], 0.005);
+        }
+        // The same pairs reach the reasons report.
+        const rapidjson::Document r = fenq_reports::Parse(ReadFile(reasons.path()));
+        ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
+        ASSERT_TRUE(r["FenqReport"].HasMember("SpectrumPairs"));
+        EXPECT_TRUE(r["FenqReport"]["SpectrumPairs"] == pairs);
+    }
+}
+
+TEST(FilesMode, SpectrumPairsWithoutSpectraLeaveTheirMessageInTheFile) {
+    const TWave x = Speech();
+    TPair files(x, x);
+    TTempFile pairs("pairs.txt");
+    TTempFile reasons("reasons.json");
+    // Naturalness runs no pass: there are no spectra to read.
+    const TMainRun run =
+        Files(files.source.path(), files.test.path(),
+              {"-qt", "naturalness", "-specp", "8", pairs.path(), "-fau", reasons.path(),
+               "-output", "json"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(pairs.path()), "Source file is too short!\n");
+    const rapidjson::Document r = fenq_reports::Parse(ReadFile(reasons.path()));
+    ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
+    EXPECT_FALSE(r["FenqReport"].HasMember("SpectrumPairs"));
+}
+
+TEST(FilesMode, ASpectrumPairsFileThatCannotBeWrittenIsSkippedSilently) {
+    const TWave x = Speech();
+    TPair files(x, x);
+    for (const char* format : {"txt", "json"}) {
+        SCOPED_TRACE(format);
+        const TMainRun run = Files(files.source.path(), files.test.path(),
+                                   {"-specp", "16", "/nonexistent-dir-fenq/pairs.txt", "-output",
+                                    format});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    }
 }
 
 }  // namespace
