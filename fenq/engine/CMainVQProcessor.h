@@ -5,8 +5,8 @@
 // the FFT-size rule and the engine's error codes. The sources: CMainVQProcessor.cpp (options),
 // ...Setup.cpp (files and entry points), ...Levels.cpp (levels, SNR, activity), ...Frames.cpp
 // (framing and spectra), ...Pass.cpp (the comparison pass), ...Scores.cpp (band scores,
-// result, mappings), ...Pairs.cpp (spectrum pairs). Frequencies in Hz, levels in dB, lengths
-// in samples unless said otherwise.
+// result, mappings), ...Disturbances.cpp (level and pitch distributions), ...Pairs.cpp
+// (spectrum pairs). Frequencies in Hz, levels in dB, lengths in samples unless said otherwise.
 
 #include "fenq/engine/CCorrelator.h"
 #include "fenq/engine/CCorrelator2D.h"
@@ -285,6 +285,22 @@ public:
 
     // Waveform correlation of the two stores in percent (naturalness mode).
     static float GetACorr(CSmartSamples* source, CSmartSamples* test);
+
+    // ---- Level and pitch disturbances ----
+
+    // Distance of the sample-step histograms of the two stores, in percent (0 identical, 100
+    // apart); stores the distance of the sample-value histograms (GetValueDisturbance) and
+    // hands both to the collector.
+    double QuantizationDisturbance(CSmartSamples* source, CSmartSamples* test);
+    // Distance of the two pitch histograms (10 Hz bins, 70 to 1199 Hz), in percent; hands it
+    // and both voice classifications to the collector.
+    double FramesDisturbance(CSmartSamples* source, CSmartSamples* test);
+    // Over the bins first .. last: 100 x the mean of |s - t| / (s + t) of the bins where
+    // s + t is not 0; 0 when there is none.
+    static double HistogramsDistance(const double* source, const double* test, std::size_t first,
+                                     std::size_t last);
+    // (r + 1) / 2 of the normalised correlation over the indices where a or b is above 0.
+    static double CalcCorrelation(const double* a, const double* b, int n);
 
     // ---- Spectrum pairs ----
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -405,6 +406,63 @@ TEST(FilesMode, ASpectrumPairsFileThatCannotBeWrittenIsSkippedSilently) {
                                     format});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    }
+}
+
+// A copy of a WAV file changed by a sox effect; false when sox is not there or fails.
+bool SoxEffect(const std::string& in, const std::string& out, const std::string& effect) {
+    const std::string command = "sox -R -D '" + in + "' '" + out + "' " + effect + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(FilesMode, TheDisturbanceOptionsKeepAnIdenticalPairAtTheTopAndLowerPitchAndLevelChanges) {
+    const TWave x = Speech();
+    TTempFile source("source.wav");
+    ASSERT_TRUE(WriteWav(source.path(), x, kRate));
+    const std::vector<std::string> both = {"-hist-pitch", "on", "on", "-hist-levels", "on", "on",
+                                           "on"};
+    for (const char* mode : {"quality", "quality-by-snr", "quality-by-smf"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> options = {"-qt", mode};
+        options.insert(options.end(), both.begin(), both.end());
+        const TMainRun run = Files(source.path(), source.path(), options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    }
+
+    // The same words spoken 5 Hz higher; level changes made by sox.
+    TWave higher = SyntheticSpeechAt(115.0, kRate, 12000.0, 4);
+    AddNoise(higher, 40.0, 1);
+    TTempFile pitched("higher.wav");
+    ASSERT_TRUE(WriteWav(pitched.path(), higher, kRate));
+    struct TCase {
+        const char* change;
+        const char* soxEffect;  // null: the pitched file
+        std::vector<std::string> options;
+    };
+    const TCase cases[] = {
+        {"pitch", nullptr, {"-hist-pitch", "on", "on"}},
+        {"gain", "gain -1", {"-hist-levels", "on", "on", "on"}},
+        {"tremolo", "tremolo 20 20", {"-hist-levels", "on", "on", "on"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        TTempFile changed("changed.wav");
+        if (c.soxEffect != nullptr && !SoxEffect(source.path(), changed.path(), c.soxEffect)) {
+            GTEST_SKIP() << "sox is not available";
+        }
+        const std::string test = c.soxEffect != nullptr ? changed.path() : pitched.path();
+        const std::vector<std::string> plainOptions = {"-qt", "quality-by-smf", "-ratem", "%"};
+        std::vector<std::string> options = plainOptions;
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const std::vector<std::string> a = Lines(Files(source.path(), test, plainOptions).output);
+        const std::vector<std::string> b = Lines(Files(source.path(), test, options).output);
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), 2u);
+        const double before = LineValue(a[1], "\tPercent value\t", "%3.2lf");
+        const double after = LineValue(b[1], "\tPercent value\t", "%3.2lf");
+        EXPECT_GT(before, 80.0);  // the penalties apply above 80 only
+        EXPECT_LT(after, before - 1.0);
     }
 }
 
