@@ -291,12 +291,7 @@ bool CFaultsAnalyzer::PrepareFaultsStringText() {
     }
 
     out += "Value Name          \tSource\tDegraded\tUnits\n";
-    for (const TValueRow& row : dValueRows) {
-        if (!row.applies(mFacts)) {
-            continue;
-        }
-        const double s = row.value(mFacts.source);
-        const double t = row.value(mFacts.test);
+    ForEachValueRow(mFacts, [&out](const TValueRow& row, double s, double t) {
         switch (row.kind) {
             case EValueKind::kReal:
                 Appendf(out, row.textRow, s, t);
@@ -311,7 +306,7 @@ bool CFaultsAnalyzer::PrepareFaultsStringText() {
                 Appendf(out, row.textRow, GetBoolName(s != 0), GetBoolName(t != 0));
                 break;
         }
-    }
+    });
     out += '\n';
 
     for (const TDistortionRow& row : dDistortionRows) {

@@ -69,12 +69,7 @@ rapidjson::Document CFaultsAnalyzer::AssembleDataToRJsonDoc() {
     report.AddMember("Reasons", reasons, allocator);
 
     rapidjson::Value values(rapidjson::kObjectType);
-    for (const TValueRow& row : dValueRows) {
-        if (!row.applies(mFacts)) {
-            continue;
-        }
-        const double s = row.value(mFacts.source);
-        const double t = row.value(mFacts.test);
+    ForEachValueRow(mFacts, [&values, &allocator](const TValueRow& row, double s, double t) {
         switch (row.kind) {
             case EValueKind::kReal:
                 PushBackValuesArrayItem(values, allocator, row.name, s, t, row.units);
@@ -88,7 +83,7 @@ rapidjson::Document CFaultsAnalyzer::AssembleDataToRJsonDoc() {
                 PushBackValuesArrayItemBool(values, allocator, row.name, s != 0, t != 0);
                 break;
         }
-    }
+    });
     report.AddMember("ValuesArray", values, allocator);
 
     for (const TDistortionRow& row : dDistortionRows) {

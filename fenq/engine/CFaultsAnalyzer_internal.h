@@ -56,6 +56,16 @@ struct TValueRow {
 constexpr std::size_t kValueRowCount = 25;
 extern const TValueRow dValueRows[kValueRowCount];
 
+// visit(row, source value, degraded value) for every value row that applies, in order.
+template <class TVisit>
+void ForEachValueRow(const TFaultsFacts& facts, TVisit&& visit) {
+    for (const TValueRow& row : dValueRows) {
+        if (row.applies(facts)) {
+            visit(row, row.value(facts.source), row.value(facts.test));
+        }
+    }
+}
+
 // A whole-file distortion, written after the values table when it applies.
 struct TDistortionRow {
     bool (*applies)(const TFaultsFacts&);
