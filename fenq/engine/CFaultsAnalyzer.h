@@ -1,9 +1,10 @@
 #pragma once
 // Collector of the facts that explain one comparison's quality loss, and writer of the reasons
-// report. The engine and the application hand facts in through the setters; times given in
-// seconds are kept in ms, levels in dB, band losses in points of the band scores. The collector
-// owns its report text (a 65536-byte block); GetPAnalysisString's pointer stays valid until the
-// next preparation, Reset or destruction.
+// report as text or as JSON (both made from the rows of CFaultsAnalyzer_internal.h). The engine
+// and the application hand facts in through the setters; times given in seconds are kept in ms,
+// levels in dB, band losses in points of the band scores. The collector owns its report text (a
+// 65536-byte block); GetPAnalysisString's pointer stays valid until the next preparation, Reset
+// or destruction.
 
 #include <rapidjson/document.h>
 
