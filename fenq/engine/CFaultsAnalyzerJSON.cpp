@@ -2,7 +2,6 @@
 // same rows, as one document {"FenqReport": {...}} written by the pretty writer.
 
 #include "fenq/engine/CFaultsAnalyzer.h"
-
 #include "fenq/engine/CFaultsAnalyzer_internal.h"
 #include "fenq/engine/CSpecPairsWriter.h"
 

@@ -3,7 +3,6 @@
 // sentences stay as users know them.
 
 #include "fenq/engine/CFaultsAnalyzer_internal.h"
-
 #include "libs/sources/common/SNRToMOS.h"
 
 #include <cmath>
@@ -27,9 +26,13 @@ enum EReasonBlock : int {
     kHighBlock,
 };
 
-bool Stretched(const TFaultsFacts& f) { return f.durationRatio > 1.01; }
+bool Stretched(const TFaultsFacts& f) {
+    return f.durationRatio > 1.01;
+}
 
-bool Shrunk(const TFaultsFacts& f) { return !Stretched(f) && f.durationRatio < 0.99; }
+bool Shrunk(const TFaultsFacts& f) {
+    return !Stretched(f) && f.durationRatio < 0.99;
+}
 
 bool Delayed(const TFaultsFacts& f) {
     return std::fabs(f.delayDifference) > 50 && f.delayDifference > 0;
@@ -43,11 +46,17 @@ bool Mistimed(const TFaultsFacts& f) {
     return f.activityDistortion > 1.01 || f.activityDistortion < 0.99;
 }
 
-TTwoValues Stretching(const TFaultsFacts& f) { return {(f.durationRatio - 1) * 100, 0}; }
+TTwoValues Stretching(const TFaultsFacts& f) {
+    return {(f.durationRatio - 1) * 100, 0};
+}
 
-TTwoValues Shrinking(const TFaultsFacts& f) { return {(1 - f.durationRatio) * 100, 0}; }
+TTwoValues Shrinking(const TFaultsFacts& f) {
+    return {(1 - f.durationRatio) * 100, 0};
+}
 
-TTwoValues Delay(const TFaultsFacts& f) { return {f.delayDifference, 0}; }
+TTwoValues Delay(const TFaultsFacts& f) {
+    return {f.delayDifference, 0};
+}
 
 TTwoValues Mistiming(const TFaultsFacts& f) {
     const double share =
@@ -115,28 +124,46 @@ constexpr const char* kEnergy = "Energy distortion approaches %3.2lf %%";
 constexpr const char* kAmplification = "Amplification approaches %3.2lf %%";
 constexpr const char* kAttenuation = "Attenuation approaches %3.2lf %%";
 
-bool Always(const TFaultsFacts&) { return true; }
+bool Always(const TFaultsFacts&) {
+    return true;
+}
 
-bool BothSNRsBelow40(const TFaultsFacts& f) { return f.source.snr < 40 && f.test.snr < 40; }
+bool BothSNRsBelow40(const TFaultsFacts& f) {
+    return f.source.snr < 40 && f.test.snr < 40;
+}
 
-bool BothPitches(const TFaultsFacts& f) { return f.source.pitch[0] > 0 && f.test.pitch[0] > 0; }
+bool BothPitches(const TFaultsFacts& f) {
+    return f.source.pitch[0] > 0 && f.test.pitch[0] > 0;
+}
 
 bool BothASRs(const TFaultsFacts& f) {
     return f.activeSpeechRatioSet && f.source.activeSpeechRatio >= 0.0001 &&
            f.test.activeSpeechRatio >= 0.0001;
 }
 
-bool BothRMS(const TFaultsFacts& f) { return f.source.rmsSet && f.test.rmsSet; }
+bool BothRMS(const TFaultsFacts& f) {
+    return f.source.rmsSet && f.test.rmsSet;
+}
 
-bool BothEnergies(const TFaultsFacts& f) { return f.source.energySet && f.test.energySet; }
+bool BothEnergies(const TFaultsFacts& f) {
+    return f.source.energySet && f.test.energySet;
+}
 
-bool BothSamples(const TFaultsFacts& f) { return f.source.samplesSet && f.test.samplesSet; }
+bool BothSamples(const TFaultsFacts& f) {
+    return f.source.samplesSet && f.test.samplesSet;
+}
 
-bool Clipping(const TFaultsFacts& f) { return f.clippingSet; }
+bool Clipping(const TFaultsFacts& f) {
+    return f.clippingSet;
+}
 
-bool EitherTrim(const TFaultsFacts& f) { return f.source.trimSet || f.test.trimSet; }
+bool EitherTrim(const TFaultsFacts& f) {
+    return f.source.trimSet || f.test.trimSet;
+}
 
-bool EitherEcho(const TFaultsFacts& f) { return f.source.echoSet || f.test.echoSet; }
+bool EitherEcho(const TFaultsFacts& f) {
+    return f.source.echoSet || f.test.echoSet;
+}
 
 using S = TFaultsSignalFacts;
 using K = EValueKind;

@@ -38,7 +38,8 @@ int CMainVQProcessor::FillSpecPiars(float* reference, float* test, int count) {
             const auto hi = static_cast<float>(k * width + width);
             reference[k] +=
                 std::fabs(m_Speech[0][p].Integrate(lo, hi) + m_Pause[0][p].Integrate(lo, hi));
-            test[k] += std::fabs(m_Speech[1][p].Integrate(lo, hi) + m_Pause[1][p].Integrate(lo, hi));
+            test[k] +=
+                std::fabs(m_Speech[1][p].Integrate(lo, hi) + m_Pause[1][p].Integrate(lo, hi));
         }
     }
     float largest = 0.0f;

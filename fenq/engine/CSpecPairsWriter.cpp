@@ -47,7 +47,7 @@ bool CSpecPairsWriter::Serialise(const rapidjson::Document& document, std::strin
 }
 
 rapidjson::Document CSpecPairsWriter::AssembleDataToRJsonDoc(const float* reference,
-                                                            const float* test, int n) {
+                                                             const float* test, int n) {
     rapidjson::Document document;
     document.SetObject();
     FillPairs(document, document.GetAllocator(), reference, test, n);

@@ -5,9 +5,8 @@
 
 #include "fenq/engine/CFaultsAnalyzer.h"
 
-#include <rapidjson/document.h>
-
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -74,7 +73,7 @@ inline std::vector<std::string> Fields(const std::string& line) {
 }
 
 struct TTextReport {
-    std::vector<std::string> reasons;  // the reason lines, or the one fallback line
+    std::vector<std::string> reasons;            // the reason lines, or the one fallback line
     std::vector<std::vector<std::string>> rows;  // values table rows, split on tabs
     std::vector<std::string> distortions;        // the values of the distortion lines
 };
@@ -179,8 +178,9 @@ inline void ExpectSameReport(const rapidjson::Value& report, const std::string& 
 inline rapidjson::Document Parse(const std::string& text) {
     rapidjson::Document d;
     d.Parse<rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
-    EXPECT_FALSE(d.HasParseError()) << "parse error " << d.GetParseError() << " at "
-                                    << d.GetErrorOffset() << " in\n" << text;
+    EXPECT_FALSE(d.HasParseError())
+        << "parse error " << d.GetParseError() << " at " << d.GetErrorOffset() << " in\n"
+        << text;
     return d;
 }
 

@@ -4,7 +4,6 @@
 
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
-
 #include "tests/support/FenqSignals.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +42,7 @@ TEST(HistogramsDistance, MeanOfTheRelativeDifferencesOfTheBinsInUse) {
     const double a[] = {0.5, 0.5, 0.0, 0.0, 0.2};
     const double b[] = {1.0, 0.0, 0.0, 0.0, 0.2};
     // Bin 0: 0.5 / 1.5, bin 1: 1, bin 4: 0; bins 2 and 3 are not in use.
-    EXPECT_NEAR(CMainVQProcessor::HistogramsDistance(a, b, 0, 4), 100.0 * (1.0 / 3 + 1) / 3,
-                1e-12);
+    EXPECT_NEAR(CMainVQProcessor::HistogramsDistance(a, b, 0, 4), 100.0 * (1.0 / 3 + 1) / 3, 1e-12);
     EXPECT_EQ(CMainVQProcessor::HistogramsDistance(a, a, 0, 4), 0.0);
     EXPECT_EQ(CMainVQProcessor::HistogramsDistance(a, b, 1, 1), 100.0);
     EXPECT_EQ(CMainVQProcessor::HistogramsDistance(a, b, 2, 3), 0.0);  // no bin in use
@@ -125,7 +123,7 @@ TEST(FramesDisturbance, TonesOfOnePitchAgreeAndTonesOfTwoNeverOverlap) {
     EXPECT_EQ(engine.FramesDisturbance(&a, &b), 0.0);
     const TFaultsFacts& f = collector.GetFacts();
     EXPECT_EQ(f.pitchDisturbance, 0.0);
-    EXPECT_GT(f.source.pitch[0], 0.0);  // confidence
+    EXPECT_GT(f.source.pitch[0], 0.0);           // confidence
     EXPECT_NEAR(f.source.pitch[1], 200.0, 1.0);  // mean pitch
     EXPECT_NEAR(f.source.pitch[2], 0.0, 1.0);    // mean pitch change
     EXPECT_EQ(f.source.pitch, f.test.pitch);

@@ -2,7 +2,6 @@
 // scaled to a common maximum of 100, and the codes for missing spectra and bad counts.
 
 #include "fenq/engine/CMainVQProcessor.h"
-
 #include "tests/support/FenqSignals.h"
 
 #include <gtest/gtest.h>

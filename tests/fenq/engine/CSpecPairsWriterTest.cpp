@@ -2,7 +2,6 @@
 // document, non-finite values and the result codes.
 
 #include "fenq/engine/CSpecPairsWriter.h"
-
 #include "tests/support/FenqReports.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +29,9 @@ std::string ReadAll(const std::string& path) {
 TEST(CSpecPairsWriter, EightKnownPairsGiveTheExactFile) {
     std::vector<float> reference;
     std::vector<float> test;
-    std::string expected = "{\n    \"SpectrumPairs\": {\n        \"PairsNumber\": 8,\n"
-                           "        \"Pairs\": [\n";
+    std::string expected =
+        "{\n    \"SpectrumPairs\": {\n        \"PairsNumber\": 8,\n"
+        "        \"Pairs\": [\n";
     for (int i = 1; i <= 8; ++i) {
         reference.push_back(static_cast<float>(i));
         test.push_back(0.5f * static_cast<float>(i));
@@ -39,8 +39,9 @@ TEST(CSpecPairsWriter, EightKnownPairsGiveTheExactFile) {
         std::snprintf(pair, sizeof(pair),
                       "            {\n                \"Reference\": %d.0,\n"
                       "                \"Test\": %s\n            }%s\n",
-                      i, i % 2 == 0 ? (std::to_string(i / 2) + ".0").c_str()
-                                    : (std::to_string(i / 2) + ".5").c_str(),
+                      i,
+                      i % 2 == 0 ? (std::to_string(i / 2) + ".0").c_str()
+                                 : (std::to_string(i / 2) + ".5").c_str(),
                       i < 8 ? "," : "");
         expected += pair;
     }
@@ -79,7 +80,8 @@ TEST(CSpecPairsWriter, ThePairsObjectJoinsAnotherDocumentAndNoPairsGiveAnEmptyAr
     ASSERT_TRUE(d.HasMember("SpectrumPairs"));
     EXPECT_EQ(d["SpectrumPairs"]["Pairs"].Size(), 2u);
     for (int n : {0, -4}) {
-        const rapidjson::Document empty = CSpecPairsWriter::AssembleDataToRJsonDoc(values, values, n);
+        const rapidjson::Document empty =
+            CSpecPairsWriter::AssembleDataToRJsonDoc(values, values, n);
         EXPECT_EQ(empty["PairsNumber"].GetInt(), n);
         EXPECT_TRUE(empty["Pairs"].IsArray());
         EXPECT_EQ(empty["Pairs"].Size(), 0u);

@@ -3,7 +3,6 @@
 // same facts.
 
 #include "fenq/engine/CFaultsAnalyzer.h"
-
 #include "tests/support/FenqReports.h"
 
 #include <gtest/gtest.h>
@@ -71,26 +70,42 @@ TEST(FaultsReportJSON, EveryMemberOfAFilledCollectorInOrderAndType) {
     ASSERT_EQ(MemberNames(d), std::vector<std::string>{"FenqReport"});
     const rapidjson::Value& r = d["FenqReport"];
     EXPECT_EQ(MemberNames(r),
-              (std::vector<std::string>{"Reasons", "ValuesArray",
-                                        "PitchFrequenciesDistributionDistortion",
-                                        "SamplesValuesDistributionDistortion",
-                                        "QuantizationStepsDistributionDistortion",
-                                        "IntegralsEnergiesRate", "SpectrumPairs",
-                                        "QualityResults"}));
-    EXPECT_EQ(MemberNames(r["ValuesArray"]),
               (std::vector<std::string>{
-                  "SNR", "MOSbySNR", "AveragePitch", "PitchDelta", "ASR", "RMSClassic",
-                  "RMSBounded", "IsRMSboundedValid", "AvgEnergy", "MinEnergy", "MaxEnergy",
-                  "AvgSample", "MinSample", "MaxSample", "AmplitudeClipping", "Trimmed",
-                  "TrimmingLevel", "TrimmingInHead", "TrimmingInTail", "EchoNumPeaks",
-                  "EchoLevel", "EchoDelay", "AvgPowerByVAD", "AvgActPowerByVAD",
-                  "AvgPassPowerByVAD"}));
+                  "Reasons", "ValuesArray", "PitchFrequenciesDistributionDistortion",
+                  "SamplesValuesDistributionDistortion", "QuantizationStepsDistributionDistortion",
+                  "IntegralsEnergiesRate", "SpectrumPairs", "QualityResults"}));
+    EXPECT_EQ(MemberNames(r["ValuesArray"]), (std::vector<std::string>{"SNR",
+                                                                       "MOSbySNR",
+                                                                       "AveragePitch",
+                                                                       "PitchDelta",
+                                                                       "ASR",
+                                                                       "RMSClassic",
+                                                                       "RMSBounded",
+                                                                       "IsRMSboundedValid",
+                                                                       "AvgEnergy",
+                                                                       "MinEnergy",
+                                                                       "MaxEnergy",
+                                                                       "AvgSample",
+                                                                       "MinSample",
+                                                                       "MaxSample",
+                                                                       "AmplitudeClipping",
+                                                                       "Trimmed",
+                                                                       "TrimmingLevel",
+                                                                       "TrimmingInHead",
+                                                                       "TrimmingInTail",
+                                                                       "EchoNumPeaks",
+                                                                       "EchoLevel",
+                                                                       "EchoDelay",
+                                                                       "AvgPowerByVAD",
+                                                                       "AvgActPowerByVAD",
+                                                                       "AvgPassPowerByVAD"}));
     ExpectSameReport(r, both.text);
 
     const rapidjson::Value& v = r["ValuesArray"];
     EXPECT_EQ(MemberNames(v["SNR"]),
               (std::vector<std::string>{"SourceValue", "DegradedValue", "Units"}));
-    EXPECT_EQ(MemberNames(v["MOSbySNR"]), (std::vector<std::string>{"SourceValue", "DegradedValue"}));
+    EXPECT_EQ(MemberNames(v["MOSbySNR"]),
+              (std::vector<std::string>{"SourceValue", "DegradedValue"}));
     EXPECT_EQ(v["SNR"]["SourceValue"].GetDouble(), 35.5);
     // Whole numbers are JSON integers, flags the words "true" and "false".
     EXPECT_TRUE(v["AvgSample"]["SourceValue"].IsInt());
@@ -135,6 +150,7 @@ TEST(FaultsReportJSON, ReasonsAndValuesAgreeWithTheTextReport) {
         const char* name;
         void (*fill)(CFaultsAnalyzer&);
     };
+
     const TCase cases[] = {
         {"matching", FillMatching},
         {"degraded", FillDegraded},
@@ -153,7 +169,8 @@ TEST(FaultsReportJSON, ReasonsAndValuesAgreeWithTheTextReport) {
              fa.SetSNRs(39, 0);
              fa.SetASR(0, 50);
          }},
-        {"SNR of exactly 40", [](CFaultsAnalyzer& fa) {
+        {"SNR of exactly 40",
+         [](CFaultsAnalyzer& fa) {
              FillMatching(fa);
              fa.SetSNRs(40, 10);
              fa.SetSrcTrim(-30, 10.5, 20.5);
@@ -203,8 +220,8 @@ TEST(FaultsReportJSON, NonFiniteNumbersAreWrittenAsNullAndTheFileStaysValid) {
     const float pairs[8] = {std::numeric_limits<float>::quiet_NaN(), 1, 2, 3, 4, 5, 6, 7};
     fa.SetSpectPairs(pairs, pairs, 8);
     fa.SetQualityValueMOS(std::nan(""));
-    const std::string path = std::string(::testing::TempDir()) + "fenq_reasons_json_" +
-                             std::to_string(::getpid());
+    const std::string path =
+        std::string(::testing::TempDir()) + "fenq_reasons_json_" + std::to_string(::getpid());
     ASSERT_TRUE(fa.WriteAnalysisData(path.c_str()));
     std::ifstream in(path, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)),
