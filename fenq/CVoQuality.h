@@ -37,7 +37,9 @@ public:
     void PrintEstimates(double percent);
     // The same estimates to the reasons collector, when a reasons report file is named.
     void AddQualityResultsToAnalyzer(double percent);
-    // The spectrum-pairs file, when one is named; 0.
+    // The spectrum pairs of the last comparison to the "-specp" file (text lines with decimal
+    // commas, or JSON with JSON output) and to the reasons collector; a file that cannot be
+    // written is skipped. Returns 0.
     int WriteSpecPairs();
 
     // Names (false: the text does not fit its buffer; nothing changed).

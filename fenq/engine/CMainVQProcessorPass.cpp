@@ -249,8 +249,13 @@ int CMainVQProcessor::FLPass() {
         fa->SetASR(fs.asr, ft.asr);
     }
 
-    // 24. The level and pitch disturbances are not part of this build: with their options on
-    // they stay 0, as when they are not computed.
+    // 24. Level and pitch disturbances, each 0 when its option is off.
+    if (m_Options.isLevelHistoCalc) {
+        m_StepDisturbance = QuantizationDisturbance(&m_Src, &m_Tst);
+    }
+    if (m_Options.isPitchHistoCalc) {
+        m_PitchDisturbance = FramesDisturbance(&m_Src, &m_Tst);
+    }
 
     // 25. Parts.
     std::int64_t srcPos = fs.start;
