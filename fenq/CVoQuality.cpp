@@ -110,23 +110,12 @@ int CVoQuality::WriteSpecPairs() {
     return 0;
 }
 
-int CVoQuality::OnHSMGenerate(bool /*header*/) {
-    return ReportModeNotBuilt("generate");
-}
-
 int CVoQuality::OnTestsFindInFiles() {
     return ReportModeNotBuilt("find");
 }
 
 int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
     return ReportModeNotBuilt("folder");
-}
-
-int CVoQuality::OnPrintSoundsNames() {
-    std::printf(
-        "The list of sound names is not available: the speech-sound database is not "
-        "built yet.\n");
-    return 0;
 }
 
 bool CVoQuality::SetSrcVoiceFileName(const char* name) {

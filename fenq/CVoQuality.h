@@ -9,6 +9,7 @@
 #include "fenq/TNameBuffer.h"
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/synthesis/CSignalBands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,11 @@ public:
     // Mode handlers; each returns the exit status of its mode.
     int OnTestsCodecQuality();
     int OnTestsCompareFiles(bool print);
+    // Generate mode: dispatch on the "-sn" name; the header flag asks for a WAV header.
     int OnHSMGenerate(bool header);
+    int OnHSMGenerateAllSpeech(bool header);
+    int OnHMSGenerateOneSound(bool header);
+    int OnHMSGenerateNoise(int model, int rate, bool header);
     int OnTestsFindInFiles();
     int OnTestsCompareFolderFiles(bool print);
     // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.
@@ -252,7 +257,7 @@ private:
     // Declaration order is destruction order in reverse: the reasons collector goes first, then
     // the engine, the band-noise generator and the record.
     CCodecQualityInData m_InData;
-    // The band-noise generator (CSignalBands) goes here.
+    CSignalBands m_SignalBands;
     CMainVQProcessor m_Engine;
     CFaultsAnalyzer m_Faults;
 

@@ -1,0 +1,75 @@
+#include "fenq/synthesis/COcclusive.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSpareSamples = 100;
+
+}  // namespace
+
+bool COcclusive::Init(const void* record) {
+    const auto* rec = static_cast<const TBurstSoundRec*>(record);
+    if (rec == nullptr || rec->samples == nullptr || rec->length < 1 || rec->pause < 0) {
+        return false;
+    }
+    TakeRecord(rec->name, rec->rate, rec->minLength, rec->maxLength, rec->mostLength,
+               rec->occurrence);
+    m_T = rec->pause + rec->length;
+    m_Buffer.assign(static_cast<std::size_t>(m_T + kSpareSamples), 0);
+    std::copy(rec->samples, rec->samples + rec->length, m_Buffer.begin() + rec->pause);
+    TakeStatistics(m_Buffer, m_T);
+    StartLengths(rec->length, rec->length);
+    return true;
+}
+
+int COcclusive::GenerateLength() {
+    return static_cast<int>(m_T / m_Ratio);
+}
+
+int COcclusive::CorrectLength(int count) {
+    const int l = GenerateLength();
+    return l < 1 ? count : (count / l + 1) * l;
+}
+
+int COcclusive::GetSamples(std::int16_t* out, int count) {
+    const int l = GenerateLength();
+    if (out == nullptr || l < 1) {
+        return 0;
+    }
+    const int copies = count / l;
+    if (copies < 1) {
+        return 0;
+    }
+    for (int k = 0; k < copies; ++k) {
+        double position = 0.0;
+        ReadLoop(m_Buffer.data(), m_T, position, out + k * l, l);
+    }
+    return copies * l;
+}
+
+int COcclusive::GenegeteOneSound(std::int16_t* out) {
+    return GetSamples(out, GenerateLength());
+}
+
+void COcclusive::StartSampleBySample() {
+    m_Index = 0;
+    m_Counter = 0;
+    m_Position = 0.0;
+}
+
+std::int16_t COcclusive::GetNextSample() {
+    if (m_T < 1) {
+        return 0;
+    }
+    std::int16_t x = 0;
+    ReadLoop(m_Buffer.data(), m_T, m_Position, &x, 1);
+    m_Index = static_cast<std::int16_t>(m_Position);
+    ++m_Counter;
+    return x;
+}
+
+bool COcclusive::IsLastSample() const {
+    const int l = static_cast<int>(m_T / m_Ratio);
+    return l < 1 || m_Counter % l == 0;
+}
