@@ -18,10 +18,6 @@ int ReportModeNotBuilt(const char* mode) {
 
 }  // namespace
 
-int CVoQuality::OnTestsCodecQuality() {
-    return ReportModeNotBuilt("codec");
-}
-
 CVoQuality::~CVoQuality() {
     m_Engine.FLFini();
 }
@@ -70,18 +66,7 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
 }
 
 void CVoQuality::PrintEstimates(double percent) {
-    if (!m_IsOutMOS && !m_IsOutPESQ) {
-        m_IsOutPercent = true;
-    }
-    if (m_IsOutPercent) {
-        std::printf("\tPercent value\t%3.2lf\n", percent);
-    }
-    if (m_IsOutMOS) {
-        std::printf("\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
-    }
-    if (m_IsOutPESQ) {
-        std::printf("\tPESQ value   \t%3.2lf\n", DoRetToPESQ(percent, m_LinksPoints));
-    }
+    std::fputs(FormatQuality(percent).c_str(), stdout);
 }
 
 void CVoQuality::AddQualityResultsToAnalyzer(double percent) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CVoQuality {
 public:
@@ -36,6 +37,30 @@ public:
     int OnTestsCompareFolderFiles(bool print);
     // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.
     int OnPrintSoundsNames();
+
+    // ---- Codec path and in-memory comparisons (an embedding interface) ----
+    // The entries of a codec for the codec path (command-line runs never have any).
+    void SetCodecEntries(TCodecGetFrameSize frameSize, TCodecReCode recode, int rate);
+    // The band-noise model of "-src gen" at the codec's rate to a raw file.
+    bool MakeCodecDataFile(const char* path);
+    // Compares two 16-bit signals in memory and prints like codec mode when `print` is on: 0, or
+    // -1 after the engine's message. The Add form appends to the signals held (-1 when a channel
+    // count or rate differs from theirs); a success empties both.
+    int OnTestAudioData(int sourceRate, int sourceChannels, const std::int16_t* sourceSamples,
+                        int sourceCount, int testRate, int testChannels,
+                        const std::int16_t* testSamples, int testCount, bool print);
+    int OnTestAddAudioData(int sourceRate, int sourceChannels, const std::int16_t* sourceSamples,
+                           int sourceCount, int testRate, int testChannels,
+                           const std::int16_t* testSamples, int testCount, bool print);
+    void PrintQuality(double percent);
+    // The estimate lines of the last result into buffer[0 .. size), cut to fit; returns their
+    // full length.
+    int SPrintQuality(char* buffer, int size);
+    int GetSPQualityStringSize();  // the lines' length plus 10
+    // The chosen value of the last result, or -1.0 when its output is off.
+    double _DoRetToPercent() const;
+    double _DoRetToMOS() const;
+    double _DoRetToPESQ() const;
 
     // The chosen estimates of a percentage on the console: "\tPercent value\t%3.2lf\n" and
     // the MOS-like and PESQ-like lines; the percentage whenever neither of the others is chosen.
@@ -254,6 +279,10 @@ public:
     int GetSrcChannel() const { return m_SrcChannel; }
 
 private:
+    // The comparison of the record's two stores, its console lines and the hand-offs after it.
+    int CompareInMemory(bool print);
+    std::string FormatQuality(double percent);
+
     // Declaration order is destruction order in reverse: the reasons collector goes first, then
     // the engine, the band-noise generator and the record.
     CCodecQualityInData m_InData;

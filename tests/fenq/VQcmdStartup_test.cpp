@@ -165,7 +165,7 @@ TEST(FenqStartup, OutputAndExitStatus) {
          1},
         {"mode_codec",
          {"-nologo", "-mode", "codec"},
-         "Error: the codec mode is not built yet.\n",
+         "Error: DLL Can't be loaded!\n",
          kMinusOne},
         // Without "-dst" there is no file to write.
         {"mode_generate",

@@ -1,0 +1,176 @@
+// Codec mode and the in-memory comparisons of the application object. No codec library is ever
+// loaded from a name, so from the command line codec mode ends with its message; an embedding
+// caller can hand in a codec's entries (SetCodecEntries) and then runs the whole path.
+
+#include "fenq/CVoQuality.h"
+#include "fenq/VQcmd.h"
+#include "fenq/engine/QualityMappings.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace {
+
+double SecondsSince(std::clock_t started) {
+    return static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
+}
+
+}  // namespace
+
+int CVoQuality::OnTestsCodecQuality() {
+    const std::clock_t started = std::clock();
+    if (!m_InData.LoadCodecDll(m_InData.codecLibName.c_str())) {
+        std::printf("Error: DLL Can't be loaded!\n");
+        return -1;
+    }
+    if (!m_InData.MakeCodecData(m_SignalBands)) {
+        std::printf("Error: Voice Data Can't be Prepared!\n");
+        return -1;
+    }
+    double coding = 0.0;
+    if (!m_InData.ReCodeCodecData(coding)) {
+        std::printf("Error: Voice Data Can't be Recoded!\n");
+        return -1;
+    }
+    if (m_IsCodecPerformance) {
+        std::printf("Coding time %f sec.\nIt corresponded to %f real-time channels.\n", coding,
+                    m_InData.codecSamples / (8000.0 * coding));
+    }
+    m_Engine.FLFini();
+    m_Faults.Reset(m_IsJSONOutput);
+    const int result = CompareInMemory(true);
+    if (result != 0) {
+        return result;
+    }
+    if (!m_InData.faultsReportFileName.IsEmpty()) {
+        m_Faults.WriteAnalysisData(m_InData.faultsReportFileName.c_str());
+    }
+    if (m_IsTiming) {
+        std::printf("Calculating time %f sec.\n", SecondsSince(started));
+    }
+    return 0;
+}
+
+int CVoQuality::CompareInMemory(bool print) {
+    const bool withReasons = !m_InData.faultsReportFileName.IsEmpty();
+    const int code = m_InData.GetQuality(withReasons ? &m_Faults : nullptr, m_Engine);
+    if (code != VQE_NONE) {
+        if (print) {
+            TranslateGetQualityError(code);
+            std::printf("Error: Can't calculate Quality!\n");
+        }
+        return -1;
+    }
+    const double percent = m_InData.resultPercent;
+    if (print) {
+        std::printf("Codec Quality is \n");
+        PrintEstimates(percent);
+    }
+    m_InData.ReleaseCodecData();
+    AddQualityResultsToAnalyzer(percent);
+    WriteSpecPairs();
+    return 0;
+}
+
+void CVoQuality::SetCodecEntries(TCodecGetFrameSize frameSize, TCodecReCode recode, int rate) {
+    m_InData.SetCodecEntries(frameSize, recode, rate);
+}
+
+bool CVoQuality::MakeCodecDataFile(const char* path) {
+    return m_InData.MakeCodecDataFile(m_SignalBands, path);
+}
+
+int CVoQuality::OnTestAudioData(int sourceRate, int sourceChannels,
+                                const std::int16_t* sourceSamples, int sourceCount, int testRate,
+                                int testChannels, const std::int16_t* testSamples, int testCount,
+                                bool print) {
+    CSmartSamples& src = m_InData.codecSrcData;
+    CSmartSamples& dst = m_InData.codecDstData;
+    src.SetFromShort(sourceSamples, sourceCount);
+    dst.SetFromShort(testSamples, testCount);
+    src.SetNChannels(sourceChannels);
+    dst.SetNChannels(testChannels);
+    src.SetSampleRate(sourceRate);
+    dst.SetSampleRate(testRate);
+    m_InData.codecRate = sourceRate > testRate ? sourceRate : testRate;
+    m_Engine.FLFini();
+    m_Faults.Reset(m_IsJSONOutput);
+    return CompareInMemory(print);
+}
+
+int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
+                                   const std::int16_t* sourceSamples, int sourceCount,
+                                   int testRate, int testChannels,
+                                   const std::int16_t* testSamples, int testCount, bool print) {
+    CSmartSamples& src = m_InData.codecSrcData;
+    CSmartSamples& dst = m_InData.codecDstData;
+    if (src.Check() && (src.GetNChannels() != sourceChannels || src.GetSampleRate() != sourceRate)) {
+        return -1;
+    }
+    if (dst.Check() && (dst.GetNChannels() != testChannels || dst.GetSampleRate() != testRate)) {
+        return -1;
+    }
+    src.AddFromShort(sourceSamples, sourceCount);
+    dst.AddFromShort(testSamples, testCount);
+    src.SetNChannels(sourceChannels);
+    dst.SetNChannels(testChannels);
+    src.SetSampleRate(sourceRate);
+    dst.SetSampleRate(testRate);
+    m_InData.codecRate = sourceRate > testRate ? sourceRate : testRate;
+    m_Engine.FLFini();
+    m_Faults.Reset(m_IsJSONOutput);
+    // A success empties both stores (CompareInMemory releases them).
+    return CompareInMemory(print);
+}
+
+void CVoQuality::PrintQuality(double percent) {
+    PrintEstimates(percent);
+}
+
+std::string CVoQuality::FormatQuality(double percent) {
+    if (!m_IsOutMOS && !m_IsOutPESQ) {
+        m_IsOutPercent = true;
+    }
+    std::string text;
+    char line[64];
+    if (m_IsOutPercent) {
+        std::snprintf(line, sizeof(line), "\tPercent value\t%3.2lf\n", percent);
+        text += line;
+    }
+    if (m_IsOutMOS) {
+        std::snprintf(line, sizeof(line), "\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
+        text += line;
+    }
+    if (m_IsOutPESQ) {
+        std::snprintf(line, sizeof(line), "\tPESQ value   \t%3.2lf\n",
+                      DoRetToPESQ(percent, m_LinksPoints));
+        text += line;
+    }
+    return text;
+}
+
+int CVoQuality::SPrintQuality(char* buffer, int size) {
+    const std::string text = FormatQuality(m_InData.resultPercent);
+    if (buffer == nullptr || size < 1) {
+        return static_cast<int>(text.size());
+    }
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text.c_str());
+    return static_cast<int>(text.size());
+}
+
+int CVoQuality::GetSPQualityStringSize() {
+    return static_cast<int>(FormatQuality(m_InData.resultPercent).size()) + 10;
+}
+
+double CVoQuality::_DoRetToPercent() const {
+    return m_IsOutPercent ? m_InData.resultPercent : -1.0;
+}
+
+double CVoQuality::_DoRetToMOS() const {
+    return m_IsOutMOS ? m_Engine.DoRetToMOS(m_InData.resultPercent) : -1.0;
+}
+
+double CVoQuality::_DoRetToPESQ() const {
+    return m_IsOutPESQ ? DoRetToPESQ(m_InData.resultPercent, m_LinksPoints) : -1.0;
+}
