@@ -16,10 +16,10 @@
 //   repeated with the pulse, so the sum stays periodic;
 // - voiceless fricatives: white noise through the resonators of the sound's place, with 5 ms
 //   fades at both ends;
-// - voiceless plosives: a decaying noise burst shaped by its place, with aspiration (and a
-//   fricative release for "c" and "ch");
-// - voiced plosives: a low voice bar as the period, and an explosion of a burst followed by the
-//   onset of a neutral vowel.
+// - voiceless plosives: faint closure noise, then a decaying noise burst shaped by its place,
+//   with aspiration (and a fricative release for "c" and "ch");
+// - voiced plosives: a faint low voice bar as the period, and an explosion of a burst followed
+//   by the onset of a neutral vowel.
 
 #include "fenq/synthesis/SynthesisTypes.h"
 
@@ -117,8 +117,24 @@ TSignal GlottalPulses(int period, int periods) {
     return x;
 }
 
+// The last period of a steady state, rotated to start where the wave is quietest (the smallest
+// pair of neighbouring magnitudes), so that a sound starts and ends near zero and the joins
+// between sounds do not click.
 TSignal LastPeriod(const TSignal& x, int period) {
-    return TSignal(x.end() - period, x.end());
+    const TSignal last(x.end() - period, x.end());
+    int best = 0;
+    double quietest = 1e300;
+    for (int n = 0; n < period; ++n) {
+        const double m = std::fabs(last[static_cast<std::size_t>(n)]) +
+                         std::fabs(last[static_cast<std::size_t>((n + period - 1) % period)]);
+        if (m < quietest) {
+            quietest = m;
+            best = n;
+        }
+    }
+    TSignal rotated(last.begin() + best, last.end());
+    rotated.insert(rotated.end(), last.begin(), last.begin() + best);
+    return rotated;
 }
 
 // Scales to the given peak magnitude.
@@ -327,13 +343,24 @@ TSignal ToBurst(const TSoundTableRow& row, int length, CNoise& noise) {
     }
     Fade(x, 16);
     Normalise(x, name.size() > 1 && name[1] == 'h' ? 8000.0 : 10000.0);
+    // The closure before the release: the burst record starts with a stretch of faint room
+    // noise (a few 16-bit units), as a recorded fragment does. The level of the frames across
+    // the pause's end stays far below the speech, as in the pauses of recorded speech.
+    const bool affricate = name == "c" || name == "ch";
+    const int lead = affricate ? length / 2 : 4 * length / 5;
+    TSignal released(x.begin(), x.end() - lead);
+    for (int n = 0; n < length; ++n) {
+        x[static_cast<std::size_t>(n)] =
+            n < lead ? 3.0 * noise.Next() : released[static_cast<std::size_t>(n - lead)];
+    }
     return x;
 }
 
-// The voice bar: the pulse train through one low resonator.
+// The voice bar: the pulse train through one low resonator, faint.
 TSignal ToVoiceBar(int period, CNoise& noise) {
     TSignal x = VoicedPeriod(period, {{200, 100, 1.0}}, 0.0, {}, noise);
-    Normalise(x, 2500.0);
+    // Far below the explosion: little of a voice bar passes a telephone band.
+    Normalise(x, 150.0);
     return x;
 }
 
@@ -354,6 +381,10 @@ TSignal ToExplosion(const TSoundTableRow& row, int period, int length, bool fema
         const double rise = std::min(1.0, static_cast<double>(n) / length * 1.5);
         x[static_cast<std::size_t>(n)] = 0.7 * x[static_cast<std::size_t>(n)] * (1.0 - rise) +
                                          rise * vowel[static_cast<std::size_t>(n)];
+    }
+    // The end fades out: the explosion runs straight into the next sound.
+    for (int n = 0; n < 32 && n < length; ++n) {
+        x[static_cast<std::size_t>(length - 1 - n)] *= n / 32.0;
     }
     Normalise(x, 9000.0);
     return x;
