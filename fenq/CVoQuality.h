@@ -281,6 +281,10 @@ public:
 private:
     // The comparison of the record's two stores, its console lines and the hand-offs after it.
     int CompareInMemory(bool print);
+    // The channels and rates of the signals just put into the record's stores, then the
+    // comparison.
+    int CompareHeldSignals(int sourceRate, int sourceChannels, int testRate, int testChannels,
+                           bool print);
     std::string FormatQuality(double percent);
 
     // Declaration order is destruction order in reverse: the reasons collector goes first, then

@@ -85,18 +85,9 @@ int CVoQuality::OnTestAudioData(int sourceRate, int sourceChannels,
                                 const std::int16_t* sourceSamples, int sourceCount, int testRate,
                                 int testChannels, const std::int16_t* testSamples, int testCount,
                                 bool print) {
-    CSmartSamples& src = m_InData.codecSrcData;
-    CSmartSamples& dst = m_InData.codecDstData;
-    src.SetFromShort(sourceSamples, sourceCount);
-    dst.SetFromShort(testSamples, testCount);
-    src.SetNChannels(sourceChannels);
-    dst.SetNChannels(testChannels);
-    src.SetSampleRate(sourceRate);
-    dst.SetSampleRate(testRate);
-    m_InData.codecRate = sourceRate > testRate ? sourceRate : testRate;
-    m_Engine.FLFini();
-    m_Faults.Reset(m_IsJSONOutput);
-    return CompareInMemory(print);
+    m_InData.codecSrcData.SetFromShort(sourceSamples, sourceCount);
+    m_InData.codecDstData.SetFromShort(testSamples, testCount);
+    return CompareHeldSignals(sourceRate, sourceChannels, testRate, testChannels, print);
 }
 
 int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
@@ -113,6 +104,14 @@ int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
     }
     src.AddFromShort(sourceSamples, sourceCount);
     dst.AddFromShort(testSamples, testCount);
+    // A success empties both stores (CompareInMemory releases them).
+    return CompareHeldSignals(sourceRate, sourceChannels, testRate, testChannels, print);
+}
+
+int CVoQuality::CompareHeldSignals(int sourceRate, int sourceChannels, int testRate,
+                                   int testChannels, bool print) {
+    CSmartSamples& src = m_InData.codecSrcData;
+    CSmartSamples& dst = m_InData.codecDstData;
     src.SetNChannels(sourceChannels);
     dst.SetNChannels(testChannels);
     src.SetSampleRate(sourceRate);
@@ -120,7 +119,6 @@ int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
     m_InData.codecRate = sourceRate > testRate ? sourceRate : testRate;
     m_Engine.FLFini();
     m_Faults.Reset(m_IsJSONOutput);
-    // A success empties both stores (CompareInMemory releases them).
     return CompareInMemory(print);
 }
 

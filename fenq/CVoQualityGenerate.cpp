@@ -104,6 +104,14 @@ private:
     std::size_t m_Bytes = 0;
 };
 
+// Closes the file and prints the outcome: the success message only when the signal was made and
+// every write and the close succeeded. Returns the generator's result, 0 or -1.
+int Finish(CSignalFile& file, bool made) {
+    const bool ok = file.Close() && made;
+    std::printf("%s\n", ok ? kSuccessText : kNoSignalText);
+    return ok ? 0 : -1;
+}
+
 double SecondsSince(std::clock_t started) {
     return static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
 }
@@ -142,12 +150,11 @@ int CVoQuality::OnHSMGenerateAllSpeech(bool header) {
         const auto samples = base.GetNextSound(length);
         ok = samples != nullptr && length != -1 && file.Write(samples.get(), length);
     }
-    ok = file.Close() && ok;
-    std::printf("%s\n", ok ? kSuccessText : kNoSignalText);
+    const int result = Finish(file, ok);
     if (m_IsTiming) {
         std::printf("Generation time %f sec.\n", SecondsSince(started));
     }
-    return ok ? 0 : -1;
+    return result;
 }
 
 int CVoQuality::OnHMSGenerateOneSound(bool header) {
@@ -164,10 +171,7 @@ int CVoQuality::OnHMSGenerateOneSound(bool header) {
     base.SetSampleRate(kGenerateRate);
     int length = m_PhonemeLength;
     const auto samples = base.GetOneSound(length, voice, m_PhonemeName.c_str());
-    bool ok = samples != nullptr && length != -1 && file.Write(samples.get(), length);
-    ok = file.Close() && ok;
-    std::printf("%s\n", ok ? kSuccessText : kNoSignalText);
-    return ok ? 0 : -1;
+    return Finish(file, samples != nullptr && length != -1 && file.Write(samples.get(), length));
 }
 
 int CVoQuality::OnHMSGenerateNoise(int model, int rate, bool header) {
@@ -183,9 +187,7 @@ int CVoQuality::OnHMSGenerateNoise(int model, int rate, bool header) {
         ok = m_SignalBands.GetSignalSamples(samples.data(), n, model, rate) &&
              file.Write(samples.data(), n);
     }
-    ok = file.Close() && ok;
-    std::printf("%s\n", ok ? kSuccessText : kNoSignalText);
-    return ok ? 0 : -1;
+    return Finish(file, ok);
 }
 
 int CVoQuality::OnPrintSoundsNames() {

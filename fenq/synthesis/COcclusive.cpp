@@ -18,18 +18,14 @@ bool COcclusive::Init(const void* record) {
     m_T = rec->pause + rec->length;
     m_Buffer.assign(static_cast<std::size_t>(m_T + kSpareSamples), 0);
     std::copy(rec->samples, rec->samples + rec->length, m_Buffer.begin() + rec->pause);
+    SetLoop(&m_Buffer, m_T);
     TakeStatistics(m_Buffer, m_T);
     StartLengths(rec->length, rec->length);
     return true;
 }
 
 int COcclusive::GenerateLength() {
-    return static_cast<int>(m_T / m_Ratio);
-}
-
-int COcclusive::CorrectLength(int count) {
-    const int l = GenerateLength();
-    return l < 1 ? count : (count / l + 1) * l;
+    return LoopAtRate();
 }
 
 int COcclusive::GetSamples(std::int16_t* out, int count) {
@@ -50,26 +46,4 @@ int COcclusive::GetSamples(std::int16_t* out, int count) {
 
 int COcclusive::GenegeteOneSound(std::int16_t* out) {
     return GetSamples(out, GenerateLength());
-}
-
-void COcclusive::StartSampleBySample() {
-    m_Index = 0;
-    m_Counter = 0;
-    m_Position = 0.0;
-}
-
-std::int16_t COcclusive::GetNextSample() {
-    if (m_T < 1) {
-        return 0;
-    }
-    std::int16_t x = 0;
-    ReadLoop(m_Buffer.data(), m_T, m_Position, &x, 1);
-    m_Index = static_cast<std::int16_t>(m_Position);
-    ++m_Counter;
-    return x;
-}
-
-bool COcclusive::IsLastSample() const {
-    const int l = static_cast<int>(m_T / m_Ratio);
-    return l < 1 || m_Counter % l == 0;
 }

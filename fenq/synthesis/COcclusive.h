@@ -16,14 +16,10 @@ public:
 
     int RangeLength() override { return GenerateLength(); }
 
-    int CorrectLength(int count) override;
     // Whole copies only: count / L copies of L samples (0 when count is below L).
     int GetSamples(std::int16_t* out, int count) override;
     // One copy (L samples); nothing in the programs calls it.
     int GenegeteOneSound(std::int16_t* out);
-    void StartSampleBySample() override;
-    std::int16_t GetNextSample() override;
-    bool IsLastSample() const override;
 
     const std::vector<std::int16_t>& GetBuffer() const { return m_Buffer; }
 

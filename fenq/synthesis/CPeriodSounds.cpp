@@ -10,20 +10,17 @@ bool CPeriodSound::Init(const void* record) {
     m_P = rec->period;
     m_Samples.assign(rec->samples, rec->samples + m_P);
     JoinSeam(m_Samples, m_P);
+    SetLoop(&m_Samples, m_P);
     TakeStatistics(m_Samples, m_P);
     StartLengths(m_P, m_P);
     return true;
-}
-
-int CPeriodSound::PeriodAtRate() const {
-    return static_cast<int>(m_P / m_Ratio);
 }
 
 int CPeriodSound::GenerateLength() {
     if (m_P < 1) {
         return 0;
     }
-    return (m_MostLength / m_P + 1) * PeriodAtRate();
+    return (m_MostLength / m_P + 1) * LoopAtRate();
 }
 
 int CPeriodSound::RangeLength() {
@@ -35,11 +32,6 @@ int CPeriodSound::RangeLength() {
     return static_cast<int>(x / m_Ratio);
 }
 
-int CPeriodSound::CorrectLength(int count) {
-    const int q = PeriodAtRate();
-    return q < 1 ? count : (count / q + 1) * q;
-}
-
 int CPeriodSound::GetSamples(std::int16_t* out, int count) {
     if (out == nullptr || count < 1) {
         return 0;
@@ -47,26 +39,4 @@ int CPeriodSound::GetSamples(std::int16_t* out, int count) {
     double position = 0.0;
     ReadLoop(m_Samples.data(), m_P, position, out, count);
     return count;
-}
-
-void CPeriodSound::StartSampleBySample() {
-    m_Index = 0;
-    m_Counter = 0;
-    m_Position = 0.0;
-}
-
-std::int16_t CPeriodSound::GetNextSample() {
-    if (m_P < 1) {
-        return 0;
-    }
-    std::int16_t x = 0;
-    ReadLoop(m_Samples.data(), m_P, m_Position, &x, 1);
-    m_Index = static_cast<std::int16_t>(m_Position);
-    ++m_Counter;
-    return x;
-}
-
-bool CPeriodSound::IsLastSample() const {
-    const int q = PeriodAtRate();
-    return q < 1 || m_Counter % q == 0;
 }

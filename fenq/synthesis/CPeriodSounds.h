@@ -13,11 +13,7 @@ public:
     bool Init(const void* record) override;
     int GenerateLength() override;
     int RangeLength() override;
-    int CorrectLength(int count) override;
     int GetSamples(std::int16_t* out, int count) override;
-    void StartSampleBySample() override;
-    std::int16_t GetNextSample() override;
-    bool IsLastSample() const override;
 
     // The joined period (for the tests).
     const std::vector<std::int16_t>& GetPeriod() const { return m_Samples; }
@@ -27,8 +23,6 @@ protected:
         : CRecordedSound(kind, kindText, 3277, levelCeiling) {}
 
 private:
-    int PeriodAtRate() const;  // trunc(P / ratio)
-
     std::vector<std::int16_t> m_Samples;
     int m_P = 0;
 };

@@ -70,6 +70,32 @@ const char* CRecordedSound::GetSoundDescription() {
     return m_Description.data();
 }
 
+void CRecordedSound::StartSampleBySample() {
+    m_Index = 0;
+    m_Counter = 0;
+    m_Position = 0.0;
+}
+
+std::int16_t CRecordedSound::GetNextSample() {
+    if (m_Loop == nullptr || m_LoopLength < 1) {
+        return 0;
+    }
+    std::int16_t x = 0;
+    ReadLoop(m_Loop->data(), m_LoopLength, m_Position, &x, 1);
+    m_Index = static_cast<std::int16_t>(m_Position);
+    ++m_Counter;
+    return x;
+}
+
+bool CRecordedSound::IsLastSample() const {
+    const int q = LoopAtRate();
+    return q < 1 || m_Counter % q == 0;
+}
+
+int CRecordedSound::CorrectLength(int count) {
+    return NextWholeAbove(count, LoopAtRate());
+}
+
 void CRecordedSound::TakeRecord(const char* name, int rate, int minLength, int maxLength,
                                 int mostLength, double occurrence) {
     m_Name = name != nullptr ? name : "";

@@ -82,6 +82,14 @@ public:
 
     int InitFrequencyTable(int start, int period) override;
     const char* GetSoundDescription() override;
+
+    // Sample by sample through the model's loop (the period, the fragment, or the whole
+    // combined sound); the last sample of a loop pass at the output rate ends a pass.
+    void StartSampleBySample() override;
+    std::int16_t GetNextSample() override;
+    bool IsLastSample() const override;
+    // The next whole number of loop passes above `count`.
+    int CorrectLength(int count) override;
     // A non-virtual draw of level / A; nothing in the programs calls it.
     double RangeEnergyCoefficient();
 
@@ -105,6 +113,17 @@ protected:
     // n samples of source[0 .. length) read at the ratio from position `position`, wrapping.
     void ReadLoop(const std::int16_t* source, int length, double& position, std::int16_t* out,
                   int n) const;
+    // The samples read sample by sample, owned by the derived model.
+    void SetLoop(const std::vector<std::int16_t>* samples, int length) {
+        m_Loop = samples;
+        m_LoopLength = length;
+    }
+
+    int LoopAtRate() const { return static_cast<int>(m_LoopLength / m_Ratio); }
+
+    // (count / q + 1) x q; count itself when q is below 1.
+    static int NextWholeAbove(int count, int q) { return q < 1 ? count : (count / q + 1) * q; }
+
     // Joins the loop seam of a period of P samples in place.
     static void JoinSeam(std::vector<std::int16_t>& x, int P);
 
@@ -134,4 +153,6 @@ protected:
     CTriaRandomClass m_LengthGenerator;
     CTriaRandomClass m_LevelGenerator;
     std::array<char, 128> m_Description{};
+    const std::vector<std::int16_t>* m_Loop = nullptr;
+    int m_LoopLength = 0;
 };

@@ -16,11 +16,7 @@ public:
 
     int RangeLength() override { return GenerateLength(); }
 
-    int CorrectLength(int count) override;
     int GetSamples(std::int16_t* out, int count) override;
-    void StartSampleBySample() override;
-    std::int16_t GetNextSample() override;
-    bool IsLastSample() const override;
 
 private:
     std::vector<std::int16_t> m_Samples;

@@ -42,6 +42,7 @@ bool CVoicedExplosiv::Init(const void* record) {
         std::copy(m_Period.begin(), m_Period.end(), m_Buffer.begin() + k * m_P);
     }
     std::copy(m_Explosion.begin(), m_Explosion.end(), m_Buffer.begin() + m_P * rec->periods);
+    SetLoop(&m_Buffer, m_T);
     TakeStatistics(m_Buffer, m_T);
     StartLengths(m_P + m_E, m_P + m_E);
     return true;
@@ -67,8 +68,7 @@ int CVoicedExplosiv::RangeLength() {
 }
 
 int CVoicedExplosiv::CorrectLength(int count) {
-    const int l = GenerateLength();
-    return l < 1 ? count : (count / l + 1) * l;
+    return NextWholeAbove(count, GenerateLength());
 }
 
 int CVoicedExplosiv::GetSamples(std::int16_t* out, int count) {
@@ -98,26 +98,4 @@ int CVoicedExplosiv::GetSamples(std::int16_t* out, int count) {
 
 int CVoicedExplosiv::GenegeteOneSound(std::int16_t* out) {
     return GetSamples(out, GenerateLength());
-}
-
-void CVoicedExplosiv::StartSampleBySample() {
-    m_Index = 0;
-    m_Counter = 0;
-    m_Position = 0.0;
-}
-
-std::int16_t CVoicedExplosiv::GetNextSample() {
-    if (m_T < 1) {
-        return 0;
-    }
-    std::int16_t x = 0;
-    ReadLoop(m_Buffer.data(), m_T, m_Position, &x, 1);
-    m_Index = static_cast<std::int16_t>(m_Position);
-    ++m_Counter;
-    return x;
-}
-
-bool CVoicedExplosiv::IsLastSample() const {
-    const int l = static_cast<int>(m_T / m_Ratio);
-    return l < 1 || m_Counter % l == 0;
 }

@@ -20,9 +20,6 @@ public:
     // from the period and the rest from the explosion.
     int GetSamples(std::int16_t* out, int count) override;
     int GenegeteOneSound(std::int16_t* out);
-    void StartSampleBySample() override;
-    std::int16_t GetNextSample() override;
-    bool IsLastSample() const override;
 
     const std::vector<std::int16_t>& GetPeriod() const { return m_Period; }
 
