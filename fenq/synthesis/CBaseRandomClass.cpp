@@ -49,7 +49,7 @@ int CTriaRandomClass::GetRandom() {
     if (m_F > u) {
         v = std::sqrt(m_F * u);
     } else {
-        v = 1.0 - std::sqrt((1.0 - u) * (1.0 - m_F));
+        v = m_One - std::sqrt((1.0 - u) * (1.0 - m_F));
     }
     double x = static_cast<double>(m_Max) * (m_A + m_R * v);
     // With min equal to max (or max 0) the fractions are not numbers; the clamp then gives min,

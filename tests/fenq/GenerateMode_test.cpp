@@ -1,6 +1,7 @@
 // Generate mode end to end: file sizes and contents of every generator, their messages and exit
 // statuses, a write that fails, and the artificial speech as the analysers see it (fenq compares
 // it with itself as 100.00, the voice activity detector finds speech in it).
+#include "fenq/CVoQuality.h"
 #include "libs/sources/common/CVAD.h"
 #include "tests/fenq/FenqTestArgs.h"
 
@@ -94,6 +95,41 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
             }
         }
     }
+    std::remove(out.c_str());
+}
+
+// The WAV header that no command-line run asks for: 44 bytes (PCM, one channel, 8000 Hz, 16
+// bits) with the data size filled in, then the same samples.
+TEST(GenerateMode, WaveHeaderOnRequest) {
+    const std::string out = TempPath("header.wav");
+    ResetCommandLineState();
+    CVoQuality app;
+    TArgs args({"-sn", "a0", "-dst", out});
+    ASSERT_EQ(ProcessOptionsCMPR(app, args.argc(), args.argv()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app.OnHSMGenerate(true), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kSuccess);
+    std::ifstream file(out, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + 15040u);
+    auto u32 = [&bytes](std::size_t at) {
+        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+               (static_cast<unsigned>(bytes[at + 3]) << 24);
+    };
+    auto u16 = [&bytes](std::size_t at) { return bytes[at] | (bytes[at + 1] << 8); };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36u + 15040u);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1u);
+    EXPECT_EQ(u16(22), 1u);
+    EXPECT_EQ(u32(24), 8000u);
+    EXPECT_EQ(u32(28), 16000u);
+    EXPECT_EQ(u16(32), 2u);
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 15040u);
     std::remove(out.c_str());
 }
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,6 +98,24 @@ TEST(CSignalBands, ShortModelLayout) {
     }
     // The trailing trunc(5.1 x rate) + margin samples stay zero.
     EXPECT_TRUE(std::all_of(x.end() - 41312, x.end(), [](std::int16_t v) { return v == 0; }));
+}
+
+// The file form: the same layout without the trailing silence, written in blocks; a file that
+// cannot be opened or written gives false.
+TEST(CSignalBands, WriteSignalSamples) {
+    CSignalBands bands;
+    const std::string path = testing::TempDir() + "fenq_bands_" + std::to_string(getpid()) + ".pcm";
+    ASSERT_TRUE(bands.WriteSignalSamples(path.c_str(), 0, 8000));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), 2L * (4585312 - 512 - 40800));
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_FALSE(bands.WriteSignalSamples("/nonexistent/folder/x.pcm", 0, 8000));
+    EXPECT_FALSE(bands.WriteSignalSamples("/dev/full", 0, 8000));
+    EXPECT_FALSE(bands.WriteSignalSamples(path.c_str(), 3, 8000));
+    EXPECT_FALSE(bands.WriteSignalSamples(path.c_str(), 0, 0));
 }
 
 }  // namespace
