@@ -61,6 +61,12 @@ public:
     double _DoRetToPercent() const;
     double _DoRetToMOS() const;
     double _DoRetToPESQ() const;
+    // By its header: a rate up to the edition's limit, a sample format 0 to 5, at most the
+    // edition's channels and at least 2 s of sound.
+    bool IsFileFormatSupportable(const char* name) const;
+    // The source by its header, the test file read whole: formats 0 to 6, at most the edition's
+    // channels each, the source rate within the limit and at least 2 s of sound in both.
+    bool AreFilesComparable(const char* source, const char* test) const;
 
     // The chosen estimates of a percentage on the console: "\tPercent value\t%3.2lf\n" and
     // the MOS-like and PESQ-like lines; the percentage whenever neither of the others is chosen.

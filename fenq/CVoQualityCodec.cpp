@@ -4,6 +4,7 @@
 
 #include "fenq/CVoQuality.h"
 #include "fenq/VQcmd.h"
+#include "fenq/engine/FenqEdition.h"
 #include "fenq/engine/QualityMappings.h"
 
 #include <cstdio>
@@ -11,6 +12,58 @@
 #include <string>
 
 namespace {
+
+constexpr double kShortestSeconds = 2.0;
+
+// Bytes of one sample of a source format; 0 for none.
+int FormatBytes(int format) {
+    switch (format) {
+        case eSFPcm16:
+            return 2;
+        case eSFPcm8:
+        case eSFALaw:
+        case eSFMuLaw:
+            return 1;
+        case eSFPcm32:
+        case eSFFloat32:
+            return 4;
+        case eSFPcm24:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+struct THeaderFacts {
+    bool read = false;
+    int rate = 0;
+    int format = eSFNone;
+    int channels = 0;
+    double seconds = 0.0;
+};
+
+THeaderFacts ReadHeaderFacts(const char* name) {
+    THeaderFacts facts;
+    CSmartSamples store;
+    if (name == nullptr || store.ReadFileHeader(name) != 0) {
+        return facts;
+    }
+    facts.read = true;
+    facts.rate = store.GetSampleRate();
+    facts.format = store.GetSampleType();
+    facts.channels = store.GetNChannels();
+    const int frameBytes = FormatBytes(facts.format) * facts.channels;
+    if (frameBytes > 0 && facts.rate > 0) {
+        // The header's count is the data size in bytes.
+        facts.seconds = static_cast<double>(store.GetNSamples()) / frameBytes / facts.rate;
+    }
+    return facts;
+}
+
+bool WithinEdition(int rate, int channels) {
+    return rate > 0 && rate <= dGlobalSRLimit[dFenqEdition] && channels >= 1 &&
+           channels <= dGlobalChannelsLimit[dFenqEdition];
+}
 
 double SecondsSince(std::clock_t started) {
     return static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
@@ -171,4 +224,30 @@ double CVoQuality::_DoRetToMOS() const {
 
 double CVoQuality::_DoRetToPESQ() const {
     return m_IsOutPESQ ? DoRetToPESQ(m_InData.resultPercent, m_LinksPoints) : -1.0;
+}
+
+bool CVoQuality::IsFileFormatSupportable(const char* name) const {
+    const THeaderFacts h = ReadHeaderFacts(name);
+    return h.read && WithinEdition(h.rate, h.channels) && h.format >= eSFPcm16 &&
+           h.format <= eSFPcm24 && h.seconds >= kShortestSeconds;
+}
+
+bool CVoQuality::AreFilesComparable(const char* source, const char* test) const {
+    const THeaderFacts h = ReadHeaderFacts(source);
+    if (!h.read || !WithinEdition(h.rate, h.channels) || h.format < eSFPcm16 ||
+        h.format > eSFFloat32 || h.seconds < kShortestSeconds) {
+        return false;
+    }
+    CSmartSamples store;
+    if (test == nullptr || store.ReadFromFile(test, 0) != 0) {
+        return false;
+    }
+    const int rate = store.GetSampleRate();
+    const int format = store.GetSampleType();
+    const int channels = store.GetNChannels();
+    // The store appends half a second of zeros; they are not sound.
+    const double seconds =
+        rate > 0 ? static_cast<double>(store.GetNSamples() - rate / 2) / rate : 0.0;
+    return rate > 0 && channels >= 1 && channels <= dGlobalChannelsLimit[dFenqEdition] &&
+           format >= eSFPcm16 && format <= eSFFloat32 && seconds >= kShortestSeconds;
 }

@@ -168,4 +168,32 @@ TEST(CodecMode, InMemoryComparisons) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kPerfect);
 }
 
+TEST(CodecMode, FileChecks) {
+    const std::string base = testing::TempDir() + "fenq_check_" + std::to_string(getpid());
+    const std::vector<std::int16_t> three(3 * 8000, 100);
+    const std::vector<std::int16_t> one(8000, 100);
+    const std::string good = base + "_good.wav";
+    const std::string shortFile = base + "_short.wav";
+    const std::string fast = base + "_fast.wav";
+    const std::string many = base + "_many.wav";
+    ASSERT_TRUE(fenq_signals::WriteWav(good, three, 8000));
+    ASSERT_TRUE(fenq_signals::WriteWav(shortFile, one, 8000));
+    ASSERT_TRUE(fenq_signals::WriteWav(fast, three, 20000000));  // above the edition's limit
+    ASSERT_TRUE(fenq_signals::WriteWav(many, std::vector<std::int16_t>(17 * 2 * 8000, 1), 8000, 17));
+    CVoQuality app;
+    EXPECT_TRUE(app.IsFileFormatSupportable(good.c_str()));
+    EXPECT_FALSE(app.IsFileFormatSupportable(shortFile.c_str()));
+    EXPECT_FALSE(app.IsFileFormatSupportable(fast.c_str()));
+    EXPECT_FALSE(app.IsFileFormatSupportable(many.c_str()));
+    EXPECT_FALSE(app.IsFileFormatSupportable("/nonexistent/a.wav"));
+    EXPECT_TRUE(app.AreFilesComparable(good.c_str(), good.c_str()));
+    EXPECT_FALSE(app.AreFilesComparable(good.c_str(), shortFile.c_str()));
+    EXPECT_FALSE(app.AreFilesComparable(shortFile.c_str(), good.c_str()));
+    EXPECT_FALSE(app.AreFilesComparable(fast.c_str(), good.c_str()));
+    EXPECT_FALSE(app.AreFilesComparable(good.c_str(), "/nonexistent/a.wav"));
+    for (const std::string& f : {good, shortFile, fast, many}) {
+        std::remove(f.c_str());
+    }
+}
+
 }  // namespace
