@@ -112,6 +112,19 @@ int Finish(CSignalFile& file, bool made) {
     return ok ? 0 : -1;
 }
 
+// The file message when the output did not open; otherwise the database's statistics, restarted
+// generators and the output rate.
+bool ReadyToRender(const CSignalFile& file, CInformationBase& base) {
+    if (!file.IsOpen()) {
+        std::printf("%s\n", kOpenErrorText);
+        return false;
+    }
+    base.Init();
+    base.StartStatisticsModel();
+    base.SetSampleRate(kGenerateRate);
+    return true;
+}
+
 double SecondsSince(std::clock_t started) {
     return static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
 }
@@ -136,13 +149,9 @@ int CVoQuality::OnHSMGenerateAllSpeech(bool header) {
     CInformationBase base;
     const std::clock_t started = std::clock();
     CSignalFile file(m_OutFileName.c_str(), header);
-    if (!file.IsOpen()) {
-        std::printf("%s\n", kOpenErrorText);
+    if (!ReadyToRender(file, base)) {
         return -1;
     }
-    base.Init();
-    base.StartStatisticsModel();
-    base.SetSampleRate(kGenerateRate);
     bool ok = true;
     const int cycle = base.GetStatisticsCycle();
     for (int i = 0; i < cycle && ok; ++i) {
@@ -162,13 +171,9 @@ int CVoQuality::OnHMSGenerateOneSound(bool header) {
         m_VoiceType == 1 ? CInformationBase::kMaleVoice : CInformationBase::kFeMaleVoice;
     CInformationBase base;
     CSignalFile file(m_OutFileName.c_str(), header);
-    if (!file.IsOpen()) {
-        std::printf("%s\n", kOpenErrorText);
+    if (!ReadyToRender(file, base)) {
         return -1;
     }
-    base.Init();
-    base.StartStatisticsModel();
-    base.SetSampleRate(kGenerateRate);
     int length = m_PhonemeLength;
     const auto samples = base.GetOneSound(length, voice, m_PhonemeName.c_str());
     return Finish(file, samples != nullptr && length != -1 && file.Write(samples.get(), length));

@@ -30,13 +30,7 @@ int COcclusive::GenerateLength() {
 
 int COcclusive::GetSamples(std::int16_t* out, int count) {
     const int l = GenerateLength();
-    if (out == nullptr || l < 1) {
-        return 0;
-    }
-    const int copies = count / l;
-    if (copies < 1) {
-        return 0;
-    }
+    const int copies = WholeCopies(out, count, l);
     for (int k = 0; k < copies; ++k) {
         double position = 0.0;
         ReadLoop(m_Buffer.data(), m_T, position, out + k * l, l);

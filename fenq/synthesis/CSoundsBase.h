@@ -121,6 +121,11 @@ protected:
 
     int LoopAtRate() const { return static_cast<int>(m_LoopLength / m_Ratio); }
 
+    // How many whole copies of l samples fit in count (0 without an output or a length).
+    static int WholeCopies(const std::int16_t* out, int count, int l) {
+        return (out == nullptr || l < 1 || count < l) ? 0 : count / l;
+    }
+
     // (count / q + 1) x q; count itself when q is below 1.
     static int NextWholeAbove(int count, int q) { return q < 1 ? count : (count / q + 1) * q; }
 

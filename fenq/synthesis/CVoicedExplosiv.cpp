@@ -73,13 +73,7 @@ int CVoicedExplosiv::CorrectLength(int count) {
 
 int CVoicedExplosiv::GetSamples(std::int16_t* out, int count) {
     const int l = GenerateLength();
-    if (out == nullptr || l < 1) {
-        return 0;
-    }
-    const int copies = count / l;
-    if (copies < 1) {
-        return 0;
-    }
+    const int copies = WholeCopies(out, count, l);
     const int voiced = l - static_cast<int>(m_E / m_Ratio);
     for (int k = 0; k < copies; ++k) {
         std::int16_t* copy = out + k * l;
