@@ -172,6 +172,46 @@ TEST(GenerateMode, ArtificialSpeech) {
         voiced += vad.GoOne(x.data() + static_cast<std::size_t>(f) * CVAD::kFrameSize) ? 1 : 0;
     }
     EXPECT_GT(voiced, frames * 6 / 10) << voiced << " of " << frames;
+
+    // wexa's SNR detector (30 dB over its last 25 active frames, the default configuration)
+    // finds most intervals clean: the closures before the plosives are its pauses.
+    const std::string report = TempPath("wexa.txt");
+    const std::string command = "cd '" + testing::TempDir() + "' && '" + WEXA_EXE +
+                                "' --config '" + WEXA_CFG + "' --input '" + first +
+                                "' --report '" + report + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream rows(report);
+    auto cellsOf = [](const std::string& text) {
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t at = text.find(';'); at != std::string::npos; at = text.find(';', from)) {
+            std::string cell = text.substr(from, at - from);
+            cell.erase(0, cell.find_first_not_of(' '));
+            cells.push_back(cell);
+            from = at + 1;
+        }
+        return cells;
+    };
+    std::string line;
+    std::getline(rows, line);
+    // The header names the columns; the SNR column is found by its name, since the
+    // configuration decides the order.
+    const std::vector<std::string> header = cellsOf(line);
+    const auto snrColumn = std::find(header.begin(), header.end(), "SNR");
+    ASSERT_NE(snrColumn, header.end()) << line;
+    const auto column = static_cast<std::size_t>(snrColumn - header.begin());
+    int intervals = 0;
+    int snrPoor = 0;
+    while (std::getline(rows, line)) {
+        // "start :   end; average; ...; verdict": the time cell holds both interval ends.
+        const std::vector<std::string> cells = cellsOf(line);
+        ASSERT_GT(cells.size(), column) << line;
+        ++intervals;
+        snrPoor += std::stod(cells[column]) > 0.5 ? 1 : 0;
+    }
+    EXPECT_GT(intervals, 200);
+    EXPECT_LT(snrPoor, intervals / 4) << snrPoor << " of " << intervals;
+    std::remove(report.c_str());
     std::remove(first.c_str());
     std::remove(second.c_str());
 }
