@@ -144,12 +144,13 @@ int CVoQuality::OnTestAudioData(int sourceRate, int sourceChannels,
 }
 
 int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
-                                   const std::int16_t* sourceSamples, int sourceCount,
-                                   int testRate, int testChannels,
-                                   const std::int16_t* testSamples, int testCount, bool print) {
+                                   const std::int16_t* sourceSamples, int sourceCount, int testRate,
+                                   int testChannels, const std::int16_t* testSamples, int testCount,
+                                   bool print) {
     CSmartSamples& src = m_InData.codecSrcData;
     CSmartSamples& dst = m_InData.codecDstData;
-    if (src.Check() && (src.GetNChannels() != sourceChannels || src.GetSampleRate() != sourceRate)) {
+    if (src.Check() &&
+        (src.GetNChannels() != sourceChannels || src.GetSampleRate() != sourceRate)) {
         return -1;
     }
     if (dst.Check() && (dst.GetNChannels() != testChannels || dst.GetSampleRate() != testRate)) {
@@ -190,7 +191,8 @@ std::string CVoQuality::FormatQuality(double percent) {
         text += line;
     }
     if (m_IsOutMOS) {
-        std::snprintf(line, sizeof(line), "\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
+        std::snprintf(line, sizeof(line), "\tMOS value    \t%3.2lf\n",
+                      m_Engine.DoRetToMOS(percent));
         text += line;
     }
     if (m_IsOutPESQ) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::uint32_t kFractionMask = 0x1FFFFF;  // 21 bits
+constexpr std::uint32_t kFractionMask = 0x1FFFFF;   // 21 bits
 constexpr double kFractionScale = 1.0 / 2097152.0;  // 2^-21
 
 }  // namespace

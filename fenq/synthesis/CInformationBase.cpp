@@ -51,7 +51,8 @@ void ReleaseFeMaleIBase() {
 }
 
 CInformationBase::CInformationBase()
-    : m_Male{pMaleIBase, kSoundsCount, 0, 0.0, {}}, m_FeMale{pFeMaleIBase, kSoundsCount, 0, 0.0, {}} {
+    : m_Male{pMaleIBase, kSoundsCount, 0, 0.0, {}},
+      m_FeMale{pFeMaleIBase, kSoundsCount, 0, 0.0, {}} {
     // A second database would share (and later free) the same models: start from a clean set.
     ReleaseMaleIBase();
     ReleaseFeMaleIBase();
@@ -176,8 +177,7 @@ std::unique_ptr<std::int16_t[]> CInformationBase::GetOneSound(int& length, int v
 }
 
 void CInformationBase::PrintSoundsNames() {
-    const char* rule =
-        "-----------------------------------------------------------------------";
+    const char* rule = "-----------------------------------------------------------------------";
     std::printf("There are %i sounds in the database\n", m_Male.count);
     std::printf("%s\n", rule);
     std::printf("Num   Name      Type                   Num   Name      Type\n");

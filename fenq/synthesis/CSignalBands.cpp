@@ -94,8 +94,8 @@ private:
     // A new design starts with an empty history: feed it the latest inputs again, so the band
     // continues from the noise of the previous one.
     void ReplayHistory() {
-        const std::size_t n = std::min(m_Filled, static_cast<std::size_t>(
-                                                     m_Filter.GetAmountOfFilterCoefficients()));
+        const std::size_t n =
+            std::min(m_Filled, static_cast<std::size_t>(m_Filter.GetAmountOfFilterCoefficients()));
         for (std::size_t k = n; k > 0; --k) {
             const std::size_t at = (m_Next + m_Recent.size() - k) % m_Recent.size();
             m_Filter.fir_filter(m_Recent[at]);

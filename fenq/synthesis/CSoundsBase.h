@@ -44,8 +44,10 @@ public:
     virtual bool IsInThisCase(int draw) const = 0;
     // Takes [start, start + share of period) as this sound's range; returns its end.
     virtual int InitFrequencyTable(int start, int period) = 0;
+
     // Deletes the object.
     void Release() { delete this; }
+
     // "%5s <<--- Kind": overwritten by the next call on the same object.
     virtual const char* GetSoundDescription() = 0;
 
@@ -99,7 +101,9 @@ public:
 
 protected:
     CRecordedSound(ESoundKind kind, const char* kindText, int levelFloor, int levelCeiling)
-        : m_Kind(kind), m_KindText(kindText), m_LevelFloor(levelFloor),
+        : m_Kind(kind),
+          m_KindText(kindText),
+          m_LevelFloor(levelFloor),
           m_LevelCeiling(levelCeiling) {}
 
     // The fields every record has; clears the state and sets the ratio to 1.0.
@@ -113,6 +117,7 @@ protected:
     // n samples of source[0 .. length) read at the ratio from position `position`, wrapping.
     void ReadLoop(const std::int16_t* source, int length, double& position, std::int16_t* out,
                   int n) const;
+
     // The samples read sample by sample, owned by the derived model.
     void SetLoop(const std::vector<std::int16_t>* samples, int length) {
         m_Loop = samples;

@@ -13,8 +13,8 @@ constexpr int kSpareSamples = 100;
 
 bool CVoicedExplosiv::Init(const void* record) {
     const auto* rec = static_cast<const TExplosiveSoundRec*>(record);
-    if (rec == nullptr || rec->samples == nullptr || rec->explosion == nullptr ||
-        rec->period < 1 || rec->periods < 1 || rec->explosionLength < 1) {
+    if (rec == nullptr || rec->samples == nullptr || rec->explosion == nullptr || rec->period < 1 ||
+        rec->periods < 1 || rec->explosionLength < 1) {
         return false;
     }
     TakeRecord(rec->name, rec->rate, rec->minLength, rec->maxLength, rec->mostLength,

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-constexpr int kSoundsCount = 54;      // sounds per voice
+constexpr int kSoundsCount = 54;          // sounds per voice
 constexpr int kSoundsRecordRate = 16000;  // Hz, every record
 
 // The kind of a sound, in the order of the model classes (and their GetType, from 1).
@@ -33,7 +33,7 @@ struct TSoundTableRow {
     ESoundKind kind;
     TSoundLengths male;
     TSoundLengths female;
-    std::int32_t minLength;   // samples at 16000 Hz
+    std::int32_t minLength;  // samples at 16000 Hz
     std::int32_t maxLength;
     std::int32_t mostLength;  // most frequent length
     double occurrence;        // percent

@@ -59,7 +59,8 @@ TCodecRun RunCodec(std::vector<std::string> options, TCodecReCode codec) {
 
 std::string SpeechFile() {
     static const std::string path = [] {
-        const std::string p = testing::TempDir() + "fenq_codec_" + std::to_string(getpid()) + ".pcm";
+        const std::string p =
+            testing::TempDir() + "fenq_codec_" + std::to_string(getpid()) + ".pcm";
         const std::vector<std::int16_t> x =
             fenq_signals::ToShorts(fenq_signals::SyntheticSpeech(8000, 12000.0));
         std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -86,6 +87,7 @@ TEST(CodecMode, CommandLineNeverLoadsALibrary) {
 
 TEST(CodecMode, LoadedCodecPath) {
     const std::string file = SpeechFile();
+
     struct TCase {
         const char* name;
         std::vector<std::string> options;
@@ -93,6 +95,7 @@ TEST(CodecMode, LoadedCodecPath) {
         int status;
         std::string output;  // empty: checked below
     };
+
     const TCase kCases[] = {
         {"no_codec", {"-src", "file", file}, nullptr, -1, "Error: DLL Can't be loaded!\n"},
         {"identity", {"-src", "file", file}, Identity, 0, kPerfect},
@@ -101,7 +104,11 @@ TEST(CodecMode, LoadedCodecPath) {
          Identity,
          -1,
          "Error: Voice Data Can't be Prepared!\n"},
-        {"failing_codec", {"-src", "file", file}, Failing, -1, "Error: Voice Data Can't be Recoded!\n"},
+        {"failing_codec",
+         {"-src", "file", file},
+         Failing,
+         -1,
+         "Error: Voice Data Can't be Recoded!\n"},
         {"coarse", {"-src", "file", file, "-ratem", "%"}, Coarse, 0, ""},
         {"power", {"-src", "file", file, "-power", "on"}, Identity, 0, ""},
     };
@@ -115,7 +122,8 @@ TEST(CodecMode, LoadedCodecPath) {
     }
     const TCodecRun coarse = RunCodec({"-src", "file", file, "-ratem", "%"}, Coarse);
     double percent = 0.0;
-    ASSERT_EQ(std::sscanf(coarse.output.c_str(), "Codec Quality is \n\tPercent value\t%lf", &percent), 1)
+    ASSERT_EQ(
+        std::sscanf(coarse.output.c_str(), "Codec Quality is \n\tPercent value\t%lf", &percent), 1)
         << coarse.output;
     EXPECT_LT(percent, 99.0);
     EXPECT_GT(percent, 0.0);
@@ -130,7 +138,8 @@ TEST(CodecMode, GeneratedSource) {
     const TCodecRun run = RunCodec({"-mode", "codec", "-src", "gen", "short"}, Identity);
     EXPECT_EQ(run.status, 0);
     double percent = 0.0;
-    ASSERT_EQ(std::sscanf(run.output.c_str(), "Codec Quality is \n\tPercent value\t%lf", &percent), 1)
+    ASSERT_EQ(std::sscanf(run.output.c_str(), "Codec Quality is \n\tPercent value\t%lf", &percent),
+              1)
         << run.output;
     EXPECT_GE(percent, 99.9);
 }
@@ -179,7 +188,8 @@ TEST(CodecMode, FileChecks) {
     ASSERT_TRUE(fenq_signals::WriteWav(good, three, 8000));
     ASSERT_TRUE(fenq_signals::WriteWav(shortFile, one, 8000));
     ASSERT_TRUE(fenq_signals::WriteWav(fast, three, 20000000));  // above the edition's limit
-    ASSERT_TRUE(fenq_signals::WriteWav(many, std::vector<std::int16_t>(17 * 2 * 8000, 1), 8000, 17));
+    ASSERT_TRUE(
+        fenq_signals::WriteWav(many, std::vector<std::int16_t>(17 * 2 * 8000, 1), 8000, 17));
     CVoQuality app;
     EXPECT_TRUE(app.IsFileFormatSupportable(good.c_str()));
     EXPECT_FALSE(app.IsFileFormatSupportable(shortFile.c_str()));

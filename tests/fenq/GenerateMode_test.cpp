@@ -49,8 +49,8 @@ struct TGenerateCase {
     std::vector<std::string> args;  // after "-nologo -mode generate"
     std::string output;
     int status;
-    long bytes;    // the output file's size; -1: not checked
-    long zeroTail; // samples at the end that must be zero
+    long bytes;     // the output file's size; -1: not checked
+    long zeroTail;  // samples at the end that must be zero
 };
 
 TEST(GenerateMode, SizesMessagesAndStatus) {
@@ -58,7 +58,12 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
     const TGenerateCase kCases[] = {
         {"female_a0", {"-sn", "a0", "-dst", out}, kSuccess, 0, 15040, 0},  // 10 x 752
         {"male_a0", {"-sn", "a0", "-voit", "male", "-dst", out}, kSuccess, 0, 15180, 0},
-        {"female_a0_slen", {"-sn", "a0", "-slen", "2000", "-dst", out}, kSuccess, 0, 2 * 752 * 2, 0},
+        {"female_a0_slen",
+         {"-sn", "a0", "-slen", "2000", "-dst", out},
+         kSuccess,
+         0,
+         2 * 752 * 2,
+         0},
         {"silence", {"-sn", "_", "-dst", out}, kSuccess, 0, 15996, 7998},  // 6 x 1333
         {"short_noise", {"-sn", "short-noise", "-dst", out}, kSuccess, 0, 2L * 4585312, 41312},
         {"normal_noise", {"-sn", "normal-noise", "-dst", out}, kSuccess, 0, 2L * 11401312, 41312},
@@ -66,8 +71,12 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
         {"unknown_sound", {"-sn", "xyz", "-dst", out}, kNoSignal, -1, 0, 0},
         {"no_dst", {"-sn", "a0"}, kOpenError, -1, -1, 0},
         {"bad_folder", {"-sn", "a0", "-dst", "/nonexistent/folder/x.pcm"}, kOpenError, -1, -1, 0},
-        {"noise_bad_folder", {"-sn", "long-noise", "-dst", "/nonexistent/x.pcm"}, kOpenError, -1,
-         -1, 0},
+        {"noise_bad_folder",
+         {"-sn", "long-noise", "-dst", "/nonexistent/x.pcm"},
+         kOpenError,
+         -1,
+         -1,
+         0},
         // A full device: the writes fail, which is never reported as success.
         {"full_disk_sound", {"-sn", "a0", "-dst", "/dev/full"}, kNoSignal, -1, -1, 0},
         {"full_disk_noise", {"-sn", "short-noise", "-dst", "/dev/full"}, kNoSignal, -1, -1, 0},
@@ -87,8 +96,8 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
         if (c.zeroTail > 0) {
             const std::vector<std::int16_t> x = ReadSamples(out);
             ASSERT_GE(x.size(), static_cast<std::size_t>(c.zeroTail));
-            EXPECT_TRUE(std::all_of(x.end() - c.zeroTail, x.end(),
-                                    [](std::int16_t v) { return v == 0; }));
+            EXPECT_TRUE(
+                std::all_of(x.end() - c.zeroTail, x.end(), [](std::int16_t v) { return v == 0; }));
             if (x.size() > static_cast<std::size_t>(c.zeroTail)) {
                 EXPECT_FALSE(std::all_of(x.begin(), x.end() - c.zeroTail,
                                          [](std::int16_t v) { return v == 0; }));
@@ -152,15 +161,14 @@ TEST(GenerateMode, ArtificialSpeech) {
     EXPECT_GT(x.size(), 8000u * 120);
 
     // The timing line follows the success message.
-    const TMainRun timed =
-        RunLocalMain({"-nologo", "-mode", "generate", "-sn", "all-speech", "-dst", second,
-                      "-tmc", "on"});
+    const TMainRun timed = RunLocalMain(
+        {"-nologo", "-mode", "generate", "-sn", "all-speech", "-dst", second, "-tmc", "on"});
     EXPECT_EQ(timed.status, 0);
     EXPECT_EQ(timed.output.rfind(kSuccess + "Generation time ", 0), 0u) << timed.output;
 
     // fenq finds no loss comparing the speech with itself.
-    const TMainRun same = RunLocalMain({"-nologo", "-mode", "files", "-src", "file", first,
-                                        "-tstf", first});
+    const TMainRun same =
+        RunLocalMain({"-nologo", "-mode", "files", "-src", "file", first, "-tstf", first});
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
 
@@ -176,9 +184,9 @@ TEST(GenerateMode, ArtificialSpeech) {
     // wexa's SNR detector (30 dB over its last 25 active frames, the default configuration)
     // finds most intervals clean: the closures before the plosives are its pauses.
     const std::string report = TempPath("wexa.txt");
-    const std::string command = "cd '" + testing::TempDir() + "' && '" + WEXA_EXE +
-                                "' --config '" + WEXA_CFG + "' --input '" + first +
-                                "' --report '" + report + "' > /dev/null";
+    const std::string command = "cd '" + testing::TempDir() + "' && '" + WEXA_EXE + "' --config '" +
+                                WEXA_CFG + "' --input '" + first + "' --report '" + report +
+                                "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream rows(report);
     auto cellsOf = [](const std::string& text) {

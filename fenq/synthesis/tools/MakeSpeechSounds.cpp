@@ -63,7 +63,8 @@ private:
 // Two-pole resonator with unit gain at 0 Hz.
 TSignal Resonate(const TSignal& x, double frequency, double bandwidth) {
     const double c = -std::exp(-2.0 * kPi * bandwidth / kRate);
-    const double b = 2.0 * std::exp(-kPi * bandwidth / kRate) * std::cos(2.0 * kPi * frequency / kRate);
+    const double b =
+        2.0 * std::exp(-kPi * bandwidth / kRate) * std::cos(2.0 * kPi * frequency / kRate);
     const double a = 1.0 - b - c;
     TSignal y(x.size(), 0.0);
     double y1 = 0.0;
@@ -332,8 +333,8 @@ TSignal ToBurst(const TSoundTableRow& row, int length, CNoise& noise) {
     TSignal x = Burst(name, length, 120.0, noise);
     if (name == "c" || name == "ch") {
         // the fricative release: "s" after the "t" burst, "sh" after the soft one
-        TSignal release = Formants(WhiteNoise(length + 400, noise),
-                                   NoiseFormants(name == "c" ? "s" : "sh"));
+        TSignal release =
+            Formants(WhiteNoise(length + 400, noise), NoiseFormants(name == "c" ? "s" : "sh"));
         release.erase(release.begin(), release.begin() + 400);
         Normalise(release, 0.6);
         for (int n = 0; n < length; ++n) {
@@ -365,16 +366,15 @@ TSignal ToVoiceBar(int period, CNoise& noise) {
 }
 
 // The explosion: a burst of the place, then the onset of a neutral vowel at the bar's pitch.
-TSignal ToExplosion(const TSoundTableRow& row, int period, int length, bool female,
-                    CNoise& noise) {
+TSignal ToExplosion(const TSoundTableRow& row, int period, int length, bool female, CNoise& noise) {
     const std::string name = row.name;
     const std::string place = name.substr(0, 1);
     TSignal x = Burst(place, length, 60.0, noise);
     const double scale = female ? 1.15 : 1.0;
     const int periods = length / period + 8;
-    TSignal vowel = Formants(GlottalPulses(period, periods),
-                             {{500 * scale, 90, 1.0}, {1500 * scale, 120, 0.5},
-                              {2500 * scale, 160, 0.25}});
+    TSignal vowel =
+        Formants(GlottalPulses(period, periods),
+                 {{500 * scale, 90, 1.0}, {1500 * scale, 120, 0.5}, {2500 * scale, 160, 0.25}});
     vowel.erase(vowel.begin(), vowel.end() - length);
     Normalise(vowel, 1.0);
     for (int n = 0; n < length; ++n) {

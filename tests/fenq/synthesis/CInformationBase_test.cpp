@@ -103,17 +103,19 @@ TEST(CInformationBase, OneSound) {
     base.Init();
     base.StartStatisticsModel();
     base.SetSampleRate(8000);
+
     struct TCase {
         const char* name;
         int voice;
         int requested;
         int rendered;  // -1: none
     };
+
     const TCase kCases[] = {
-        {"a0", CInformationBase::kMaleVoice, 8000, 7590},   // 10 x 759
+        {"a0", CInformationBase::kMaleVoice, 8000, 7590},    // 10 x 759
         {"a0", CInformationBase::kFeMaleVoice, 8000, 7520},  // 10 x 752
         {"a0", CInformationBase::kMaleVoice, 759, 759},
-        {"a0", CInformationBase::kMaleVoice, 758, -1},  // shorter than the natural length
+        {"a0", CInformationBase::kMaleVoice, 758, -1},      // shorter than the natural length
         {"_", CInformationBase::kFeMaleVoice, 8000, 7998},  // 6 x 1333
         // P 202, E 156, most 1312 at 8000 Hz: Q 101, e 78, m 656: L = 6 x 101 + 78 = 684.
         {"b", CInformationBase::kMaleVoice, 8000, 7524},

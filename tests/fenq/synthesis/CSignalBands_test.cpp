@@ -35,7 +35,7 @@ TEST(CSignalBands, ModulatorPhaseAcrossSteps) {
     bands.ResetModulator();
     const int rate = 8000;
     const int expectedStart[14] = {0,     0,     0,     0,     0,     20000, 20000,
-                                  20000, 20000, 20000, 30000, 30000, 30000, 30000};
+                                   20000, 20000, 20000, 30000, 30000, 30000, 30000};
     for (int s = 0; s < kModulationStepsCount; ++s) {
         const TModulationStep& step = dLongModulationSrc[s];
         bands.InitModulator(step, rate);
@@ -82,7 +82,8 @@ TEST(CSignalBands, ShortModelLayout) {
         SCOPED_TRACE(b);
         const std::int16_t* start = x.data() + static_cast<std::size_t>(b) * (band + rate);
         // Every band ends with exactly one second of zeros.
-        EXPECT_TRUE(std::all_of(start + band, start + band + rate, [](std::int16_t v) { return v == 0; }));
+        EXPECT_TRUE(
+            std::all_of(start + band, start + band + rate, [](std::int16_t v) { return v == 0; }));
         EXPECT_NE(start[band - 1], 0);
         // The noise sits in its band: around the first hump of the envelope (0.8 s in), the
         // power at the band's centre is far above that an octave away.

@@ -64,8 +64,9 @@ TEST(CPeriodSound, SeamJoinOnACopy) {
         std::int16_t first;  // x[0] after the join
         std::int16_t last;   // x[P-1] after the join
     };
+
     const TCase kCases[] = {
-        {"rising", {5, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 33, 56},     // 80 - 70 x 2/3, 80 - 70/3
+        {"rising", {5, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 33, 56},  // 80 - 70 x 2/3, 80 - 70/3
         {"falling", {-5, -10, -20, -30, -40, -50, -60, -70, -80, -90}, -33, -56},
     };
     for (const TCase& c : kCases) {
@@ -130,8 +131,8 @@ TEST(CVoicedExplosiv, WholeCopiesAndTheExplosionStart) {
     // P = 9, M = 2, E = 5: at 8000 Hz Q = 4, e = 2, m = 15, L = ((15 - 2) / 4 + 1) x 4 + 2 = 18.
     const std::vector<std::int16_t> period = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const std::vector<std::int16_t> explosion = {100, 200, 300, 400, 500};
-    const TExplosiveSoundRec rec = {"b", period.data(), 9, 2, explosion.data(), 5, 0, 16000,
-                                    10, 100, 30, {75, 130, 120}, 1.0};
+    const TExplosiveSoundRec rec = {
+        "b", period.data(), 9, 2, explosion.data(), 5, 0, 16000, 10, 100, 30, {75, 130, 120}, 1.0};
     CVoicedExplosiv b;
     ASSERT_TRUE(b.Init(&rec));
     b.SetSampleRate(8000);
@@ -174,7 +175,8 @@ TEST(COcclusive, PauseThenBurstInWholeCopies) {
         }
         int peak = 0;
         for (int i = 488; i < 770; ++i) {
-            peak = std::max(peak, std::abs(static_cast<int>(out[static_cast<std::size_t>(770 * copy + i)])));
+            peak = std::max(
+                peak, std::abs(static_cast<int>(out[static_cast<std::size_t>(770 * copy + i)])));
         }
         EXPECT_GT(peak, 1000);
     }
