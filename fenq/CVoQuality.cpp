@@ -69,10 +69,6 @@ int ReportModeNotBuilt(const char* mode) {
 
 }  // namespace
 
-int CVoQuality::OnTestsCodecQuality() {
-    return ReportModeNotBuilt("codec");
-}
-
 CVoQuality::~CVoQuality() {
     m_Engine.FLFini();
 }
@@ -121,18 +117,7 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
 }
 
 void CVoQuality::PrintEstimates(double percent) {
-    if (!m_IsOutMOS && !m_IsOutPESQ) {
-        m_IsOutPercent = true;
-    }
-    if (m_IsOutPercent) {
-        std::printf("\tPercent value\t%3.2lf\n", percent);
-    }
-    if (m_IsOutMOS) {
-        std::printf("\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
-    }
-    if (m_IsOutPESQ) {
-        std::printf("\tPESQ value   \t%3.2lf\n", DoRetToPESQ(percent, m_LinksPoints));
-    }
+    std::fputs(FormatQuality(percent).c_str(), stdout);
 }
 
 void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
@@ -179,23 +164,12 @@ int CVoQuality::WriteSpecPairs() {
     return 0;
 }
 
-int CVoQuality::OnHSMGenerate(bool /*header*/) {
-    return ReportModeNotBuilt("generate");
-}
-
 int CVoQuality::OnTestsFindInFiles() {
     return ReportModeNotBuilt("find");
 }
 
 int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
     return ReportModeNotBuilt("folder");
-}
-
-int CVoQuality::OnPrintSoundsNames() {
-    std::printf(
-        "The list of sound names is not available: the speech-sound database is not "
-        "built yet.\n");
-    return 0;
 }
 
 bool CVoQuality::SetSrcVoiceFileName(const char* name) {
