@@ -23,7 +23,8 @@ using wexa_test::RunCaptured;
 // What the mode placeholders return until the modes are built; a run that reaches one of them
 // shows that the dispatch chose that mode.
 constexpr int kGraphRan = 102;
-constexpr int kSignalRan = 103;
+// The signal mode ran and could not read its input.
+constexpr int kSignalNoInput = 3;
 
 const std::string kUsage =
     "Usage:\n"
@@ -151,10 +152,10 @@ const TMainCase kMainCases[] = {
     {"signal_threshold_nan", {"signal", "w", "nan"}, 5, false, kPoorThreshold, ""},
     {"run_analysis", {"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
     {"run_graph", {"graph", "r.json", "c", "w1", "w2"}, kGraphRan, true, "", ""},
-    {"run_signal", {"signal", "w", "1"}, kSignalRan, true, "", ""},
+    {"run_signal", {"signal", "w", "1"}, kSignalNoInput, true, "Cannot open input file 'w'!\n", ""},
     {"run_long_analysis", {"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
     {"run_long_graph", {"--mode", "graph", "--input", "w"}, kGraphRan, true, "", ""},
-    {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalRan, true, "", ""},
+    {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalNoInput, true, "Cannot open input file ''!\n", ""},
 };
 
 // clang-format on
