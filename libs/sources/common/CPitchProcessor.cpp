@@ -178,21 +178,21 @@ void CPitchProcessor::UpdateLags() {
 
 void CPitchProcessor::LoadData(const short* x, long n) {
     m_N = (x != nullptr && n > 0) ? n : 0;
-    m_Signal.assign(static_cast<std::size_t>(m_N), complex());
+    m_Signal.assign(static_cast<std::size_t>(m_N), 0.0);
     for (std::int64_t i = 0; i < m_N; ++i) {
         const std::int64_t d = std::min<std::int64_t>(m_AveragingLength, m_N - i);
         double sum = 0.0;
         for (std::int64_t k = 0; k < d; ++k) {
             sum += x[i + k];
         }
-        m_Signal[static_cast<std::size_t>(i)] = complex(sum / static_cast<double>(d));
+        m_Signal[static_cast<std::size_t>(i)] = sum / static_cast<double>(d);
     }
 }
 
 void CPitchProcessor::GetWaveAbsMax() {
     m_GlobalPeak = 0.0;
-    for (const complex& v : m_Signal) {
-        m_GlobalPeak = std::max(m_GlobalPeak, std::fabs(v.re()));
+    for (double v : m_Signal) {
+        m_GlobalPeak = std::max(m_GlobalPeak, std::fabs(v));
     }
 }
 
@@ -265,10 +265,13 @@ void CPitchProcessor::AnalyseFrame(std::int64_t f, std::vector<double>& frame,
     const std::int64_t w = m_FrameLength;
     const std::int64_t c = f * m_Hop;
     const std::int64_t start = (c + w / 2 >= m_N) ? m_N - w : std::max<std::int64_t>(c - w / 2, 0);
-    const complex mean = pitch::complex_array_mean(&m_Signal[static_cast<std::size_t>(start)], w);
+    double sum = 0.0;
     for (std::int64_t i = 0; i < w; ++i) {
-        frame[static_cast<std::size_t>(i)] =
-            m_Signal[static_cast<std::size_t>(start + i)].re() - mean.re();
+        sum += m_Signal[static_cast<std::size_t>(start + i)];
+    }
+    const double mean = sum / static_cast<double>(w);
+    for (std::int64_t i = 0; i < w; ++i) {
+        frame[static_cast<std::size_t>(i)] = m_Signal[static_cast<std::size_t>(start + i)] - mean;
     }
     std::vector<complex> corr;
     double localPeak = 0.0;
