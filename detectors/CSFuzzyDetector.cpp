@@ -90,10 +90,8 @@ void CSFuzzyDetector::OnSamplesTypeSet() {
 }
 
 void CSFuzzyDetector::ProcessSample(TSFuzzyChannel& record, short sample) {
-    record.frame[static_cast<std::size_t>(record.fill)] = sample;
-    if (++record.fill == kFrameLength) {
+    if (FrameFilled(record, sample)) {
         ProcessFrame(record);
-        record.fill = 0;
     }
 }
 

@@ -44,10 +44,8 @@ bool CSVADClippingDetector::BuildChannel(TSVADClippingChannel& record, long inde
 }
 
 void CSVADClippingDetector::ProcessSample(TSVADClippingChannel& record, short sample) {
-    record.frame[static_cast<std::size_t>(record.fill)] = sample;
-    if (++record.fill == kFrameLength) {
+    if (FrameFilled(record, sample)) {
         ProcessFrame(record);
-        record.fill = 0;
     }
 }
 
