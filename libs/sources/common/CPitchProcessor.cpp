@@ -160,6 +160,12 @@ double ModelScore(const TVoiceModel& model, double d, double m) {
 
 bool IsEmpty(const complex& c) { return c.re() == CPitchProcessor::kEmpty; }
 
+// A length or lag from a double, truncated; 0 for a rate or bound that makes it negative, not a
+// number or too large to index.
+std::int64_t ToCount(double x) {
+    return (x >= 0.0 && x < 1e15) ? static_cast<std::int64_t>(x) : 0;
+}
+
 }  // namespace
 
 void CPitchProcessor::SetPitchBounds(double floor, double ceiling) {
@@ -172,8 +178,8 @@ void CPitchProcessor::SetPitchBounds(double floor, double ceiling) {
 }
 
 void CPitchProcessor::UpdateLags() {
-    m_MinLag = static_cast<std::int64_t>(std::floor(m_Rate / m_PitchCeiling));
-    m_MaxLag = static_cast<std::int64_t>(std::floor(m_Rate / m_PitchFloor));
+    m_MinLag = ToCount(std::floor(m_Rate / m_PitchCeiling));
+    m_MaxLag = ToCount(std::floor(m_Rate / m_PitchFloor));
 }
 
 void CPitchProcessor::LoadData(const short* x, long n) {
@@ -197,20 +203,22 @@ void CPitchProcessor::GetWaveAbsMax() {
 }
 
 void CPitchProcessor::PrepareToMainLoop() {
-    m_FrameLength = static_cast<std::int64_t>(3.0 * m_Rate / m_PitchFloor);
-    m_Hop = static_cast<std::int64_t>(m_Rate * m_TimeStep);
+    m_FrameLength = ToCount(3.0 * m_Rate / m_PitchFloor);
+    m_Hop = ToCount(m_Rate * m_TimeStep);
     // Every frame reads W values of the block, so a block of W samples or fewer has none.
     m_NFrames = (m_Hop > 0 && m_FrameLength > 1 && m_N > m_FrameLength)
                     ? (m_N - m_Hop - 1) / m_Hop
                     : 0;
     m_FFTSize = pitch::next_2_pow(m_FrameLength + m_FrameLength / 2);
-    if (m_FFTSize != m_TwiddleSize) {
+    UpdateLags();
+    m_WindowCorr.clear();
+    // The tables are sized by the frame, which is shorter than the block when frames exist;
+    // without frames nothing reads them.
+    if (m_NFrames > 0 && m_FFTSize != m_TwiddleSize) {
         m_Twiddles = pitch::calc_exp(m_FFTSize);
         m_TwiddleSize = m_FFTSize;
     }
-    UpdateLags();
-    m_WindowCorr.clear();
-    if (m_FrameLength > 1) {
+    if (m_NFrames > 0) {
         const std::vector<double> ones(static_cast<std::size_t>(m_FrameLength), 1.0);
         double peak = 0.0;
         zeros_and_cov_est(ones.data(), m_WindowCorr, peak);
@@ -252,6 +260,9 @@ bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& o
 }
 
 void CPitchProcessor::MainFramesLoop() {
+    if (m_NFrames < 1) {
+        return;
+    }
     std::vector<double> frame(static_cast<std::size_t>(m_FrameLength));
     std::vector<double> s;
     std::vector<char> available;

@@ -159,6 +159,22 @@ TEST(CPitchProcessor, ShortBlocksHaveNoFrames) {
     p.GetWaveAbsMax();
     p.PrepareToMainLoop();
     EXPECT_EQ(p.GetNFrames(), 0);
+
+    // Rates that give no frame length, and a pitch floor whose frame would be far longer than
+    // the block: no frames, and nothing sized by the frame.
+    const std::vector<short> x = Tone(200.0, 4000, 8000.0);
+    for (double rate : {0.0, -8000.0, std::nan(""), 1e300}) {
+        SCOPED_TRACE(rate);
+        CPitchProcessor q;
+        q.SetSampleRate(rate);
+        Track(q, x);
+        EXPECT_EQ(q.GetNFrames(), 0);
+        EXPECT_EQ(q.Classify().pitchClass, 2);
+    }
+    CPitchProcessor low;
+    low.SetPitchBounds(1e-9, 100.0);
+    Track(low, x);
+    EXPECT_EQ(low.GetNFrames(), 0);
 }
 
 // Pulse trains through formants: every frame voiced at the lag nearest the period (one sample of
