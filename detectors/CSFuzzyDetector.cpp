@@ -4,7 +4,9 @@
 
 namespace {
 
-std::size_t Slot(short v) { return static_cast<std::size_t>(static_cast<int>(v) + 32768); }
+std::size_t Slot(short v) {
+    return static_cast<std::size_t>(static_cast<int>(v) + 32768);
+}
 
 // The width of a value range; an extra 1 when it spans zero from above 0 down to 0 or below.
 std::int64_t RangeWidth(int lowest, int highest) {

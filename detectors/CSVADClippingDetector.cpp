@@ -30,8 +30,7 @@ double CSVADClippingDetector::GetEnergy(const short* frame) {
     for (int i = 0; i < kFrameLength; ++i) {
         sum += static_cast<std::int64_t>(frame[i]) * frame[i];
     }
-    const double e =
-        10.0 * std::log(std::max(static_cast<double>(sum), 1.0) * 0.0125 + 1e-38);
+    const double e = 10.0 * std::log(std::max(static_cast<double>(sum), 1.0) * 0.0125 + 1e-38);
     return std::max(e, 0.0);
 }
 
@@ -128,13 +127,22 @@ void CSVADClippingDetector::TestClipping(TSVADClippingChannel& r) const {
 void CSVADClippingDetector::AggregateChannelZero() {
     using T = TSVADClippingChannel;
     // The fields that record 0 takes as the mean of the input channels.
-    static constexpr double T::*kMeans[] = {
-        &T::clipRatio,     &T::clipShare,      &T::voiceEnergy,           &T::silenceEnergy,
-        &T::voiceFrames,   &T::silenceFrames,  &T::energyDifference,      &T::voicePercentage,
-        &T::minTracker,    &T::lowBandEnergy,  &T::smoothedEnergy,        &T::smoothedLowBandEnergy,
-        &T::smoothedZeroCrossings, &T::previousEnergy};
-    static constexpr std::int64_t T::*kIntegerMeans[] = {&T::testedFrame, &T::frames,
-                                                          &T::clipCount, &T::processed};
+    static constexpr double T::*kMeans[] = {&T::clipRatio,
+                                            &T::clipShare,
+                                            &T::voiceEnergy,
+                                            &T::silenceEnergy,
+                                            &T::voiceFrames,
+                                            &T::silenceFrames,
+                                            &T::energyDifference,
+                                            &T::voicePercentage,
+                                            &T::minTracker,
+                                            &T::lowBandEnergy,
+                                            &T::smoothedEnergy,
+                                            &T::smoothedLowBandEnergy,
+                                            &T::smoothedZeroCrossings,
+                                            &T::previousEnergy};
+    static constexpr std::int64_t T::*kIntegerMeans[] = {&T::testedFrame, &T::frames, &T::clipCount,
+                                                         &T::processed};
     T& z = m_Channels[0];
     const std::int64_t count = m_NChannels;
     const double n = static_cast<double>(count);
@@ -188,7 +196,8 @@ bool CSVADClippingDetector::IsChannelReady(const TSVADClippingChannel& record,
     if (record.processed >= kReadyFrames) {
         return true;
     }
-    notReadyCode = record.processed < kMeanFrames ? qdetErrTooFewData : qdetErrTooFewDataVADClipping;
+    notReadyCode =
+        record.processed < kMeanFrames ? qdetErrTooFewData : qdetErrTooFewDataVADClipping;
     return false;
 }
 

@@ -160,7 +160,8 @@ int DoCheckSil(const std::string& wave, float threshold) {
 
     const float share =
         counted > 0 ? static_cast<float>(active) / static_cast<float>(counted) : 0.0f;
-    const char* verdict = (share >= threshold && spect >= kLeastVariation) ? "Positive." : "Negative.";
+    const char* verdict =
+        (share >= threshold && spect >= kLeastVariation) ? "Positive." : "Negative.";
     std::puts(verdict);
     AppendSignalLog(wave, verdict);
     return static_cast<int>(share * 100.0f);

@@ -23,9 +23,8 @@ constexpr long kFrame = CSVADClippingDetector::kFrameLength;
 constexpr std::size_t kCycle = 2400;  // a 200 ms syllable and a 100 ms pause
 constexpr std::size_t kCut = 400;     // the muted head of a gated syllable
 
-class VADClippingDetector
-    : public detector_test::DetectorTest<ctVADClipping, TSVADClippingResult,
-                                         &TUDetectorResult::vadClipping> {
+class VADClippingDetector : public detector_test::DetectorTest<ctVADClipping, TSVADClippingResult,
+                                                               &TUDetectorResult::vadClipping> {
 protected:
     VADClippingDetector() : DetectorTest("VADClipping", kFrame) {}
 
@@ -92,8 +91,7 @@ TEST_F(VADClippingDetector, FrameEnergy) {
     EXPECT_EQ(CSVADClippingDetector::GetEnergy(zeros.data()), 0.0);
     // 80 samples of 100: 10 ln(800000 x 0.0125) = 10 ln 10000.
     const Signal hundreds(kFrame, 100);
-    EXPECT_NEAR(CSVADClippingDetector::GetEnergy(hundreds.data()), 10.0 * std::log(10000.0),
-                1e-12);
+    EXPECT_NEAR(CSVADClippingDetector::GetEnergy(hundreds.data()), 10.0 * std::log(10000.0), 1e-12);
 }
 
 TEST_F(VADClippingDetector, CleanSpeechIsNotClipped) {

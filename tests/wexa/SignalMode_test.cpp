@@ -4,11 +4,10 @@
 // log line.
 #include "wexa/SignalMode.h"
 
-#include "wexa/CommandLine.h"
-
 #include "tests/support/DetectorSignals.h"
 #include "tests/support/SpeechPhrases.h"
 #include "tests/wexa/WexaTestSupport.h"
+#include "wexa/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +43,8 @@ struct TSignalRun {
 };
 
 TSignalRun RunSignal(const ScratchDir& dir, const std::string& wave, const std::string& threshold) {
-    const std::string command = "cd '" + dir.Path() + "' && '" WEXA_EXE "' signal '" + wave +
-                                "' " + threshold + " >'" + dir.Path() + "/.out' 2>&1";
+    const std::string command = "cd '" + dir.Path() + "' && '" WEXA_EXE "' signal '" + wave + "' " +
+                                threshold + " >'" + dir.Path() + "/.out' 2>&1";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir.Path() + "/.out")};
 }
@@ -57,7 +56,7 @@ TSamples Tone(double hz, double rate, std::size_t n) {
 
 TEST(ProcessISpectDiff, SteadySpectraVaryLittleAndChangesALot) {
     EXPECT_EQ(ProcessISpectDiff(nullptr, 5000), 0.0);
-    const TSamples tone = Tone(250.0, 8000.0, 40000);  // 32 whole periods per hop of 1024
+    const TSamples tone = Tone(250.0, 8000.0, 40000);      // 32 whole periods per hop of 1024
     EXPECT_EQ(ProcessISpectDiff(tone.data(), 2048), 0.0);  // no frame fits
     EXPECT_EQ(ProcessISpectDiff(TSamples(40000, 0).data(), 40000), 0.0);
     EXPECT_LT(ProcessISpectDiff(tone.data(), 40000), 1e-3);  // every frame the same
@@ -109,8 +108,7 @@ TEST(SignalMode, SpeechIsPositiveUpToItsActiveShare) {
     }
     TSignalDir dir;
     dir.Write("speech.wav", wexa_test::WavImage(speech, 8000));
-    dir.Write("speech16.wav",
-              wexa_test::WavImage(detector_signals::RepeatEach(speech, 2), 16000));
+    dir.Write("speech16.wav", wexa_test::WavImage(detector_signals::RepeatEach(speech, 2), 16000));
     for (const char* wave : {"speech.wav", "speech16.wav"}) {
         SCOPED_TRACE(wave);
         const TSignalRun first = RunSignal(dir, wave, "0.5");

@@ -159,8 +159,8 @@ public:
     // At least one voiced and one unvoiced frame.
     bool IsSpeech() const;
     TPitchFreqParams CalculateFreqParams() const;
-    static void UpdateAvgODisp(double x, double& mean, double& meanSquare, double& min,
-                               double& max, double& count);
+    static void UpdateAvgODisp(double x, double& mean, double& meanSquare, double& min, double& max,
+                               double& count);
     // One value per line; false when the file cannot be written.
     bool WritePitchToFile(const char* path) const;
 

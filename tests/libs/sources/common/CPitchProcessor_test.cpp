@@ -51,8 +51,8 @@ TEST(PitchFFT, MatchesTheDirectTransformForwardAndBack) {
             std::complex<double> sum;
             for (std::int64_t i = 0; i < n; ++i) {
                 const double a = -2.0 * kPi * static_cast<double>(k * i) / static_cast<double>(n);
-                sum += std::complex<double>(original[i].re(), original[i].im()) *
-                       std::polar(1.0, a);
+                sum +=
+                    std::complex<double>(original[i].re(), original[i].im()) * std::polar(1.0, a);
             }
             worst = std::max(worst, std::abs(sum - std::complex<double>(y[k].re(), y[k].im())));
         }
@@ -140,6 +140,7 @@ TEST(CPitchProcessor, ShortBlocksHaveNoFrames) {
         long n;
         std::int64_t frames;
     };
+
     const Case cases[] = {{0, 0}, {1, 0}, {80, 0}, {200, 0}, {400, 0}, {401, 4}, {481, 5}};
     CPitchProcessor p;
     for (const Case& c : cases) {
@@ -245,12 +246,12 @@ TEST(CPitchProcessor, SteadyToneClassifiedByTheModels) {
     for (std::int64_t f = 0; f < p.GetNFrames(); ++f) {
         ASSERT_EQ(p.GetSPitch(static_cast<long>(f)), 200.0);
     }
-    const double a = std::exp(-0.5 * (0.025115468365811824 * 3.28 * 3.28 +
-                                      0.0003193335789221444 * 32.47 * 32.47));
-    const double b = std::exp(-0.5 * (0.21236382169933532 * 1.88 * 1.88 +
-                                      3.6798028391077237e-6 * 249.71 * 249.71));
-    const double c = std::exp(-0.5 * (0.15378700499807768 * 1.75 * 1.75 +
-                                      0.0003360550995941295 * 54.3 * 54.3));
+    const double a = std::exp(
+        -0.5 * (0.025115468365811824 * 3.28 * 3.28 + 0.0003193335789221444 * 32.47 * 32.47));
+    const double b = std::exp(
+        -0.5 * (0.21236382169933532 * 1.88 * 1.88 + 3.6798028391077237e-6 * 249.71 * 249.71));
+    const double c =
+        std::exp(-0.5 * (0.15378700499807768 * 1.75 * 1.75 + 0.0003360550995941295 * 54.3 * 54.3));
     const TPitchClass k = p.Classify();
     EXPECT_EQ(k.pitchClass, 1);  // A is the largest
     EXPECT_NEAR(k.confidence, a * 100.0 / (a + b + c), 1e-9);
