@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -123,6 +124,66 @@ TEST_F(VADClippingDetector, GatedSpeechIsClippedAtItsEdges) {
     CSContext* strict =
         Make(1, 8000, {{"ClpProbThreshLeft", "100000"}, {"ClpProbThreshRight", "100000"}});
     EXPECT_TRUE(ClippedFrames(strict, Gated(30 * kCycle)).empty());
+}
+
+// Every test against the rule worked from the decisions read back and the energies of the frames
+// themselves: a head at t - 4 sets the frames t - 3 and t - 2 against t - 6 and t - 5, a tail
+// the frames t - 8 and t - 7 against t - 3 and t - 2. Small factors keep the ratios below 100.
+TEST_F(VADClippingDetector, RatiosFollowTheFramesAroundTheEdge) {
+    CSContext* h = Make(1, 8000,
+                        {{"ProbCoeffLeft", "0.01"},
+                         {"ProbCoeffRight", "0.02"},
+                         {"ClpProbThreshLeft", "1"},
+                         {"ClpProbThreshRight", "1"}});
+    Signal s = Gated(12 * kCycle);
+    // A noise floor in the second half, so that its edges give low ratios.
+    const Signal noise = detector_signals::SignNoise(300, s.size(), 8);
+    for (std::size_t i = s.size() / 2; i < s.size(); ++i) {
+        s[i] = static_cast<short>(s[i] + noise[i]);
+    }
+    std::vector<double> E;
+    std::vector<int> V;  // decisions read back; results (and so decisions) from the tenth frame
+    int heads = 0;
+    int tails = 0;
+    int clips = 0;
+    std::int64_t lastCount = 0;
+    for (std::size_t at = 0; at + kFrame <= s.size(); at += kFrame) {
+        ASSERT_EQ(QDET_PutSound(h, s.data() + at, kFrame), kFrame);
+        const TSProcessorResult p = QDET_GetResult(h, 1);
+        const TSVADClippingResult& r = p.result.vadClipping;
+        E.push_back(CSVADClippingDetector::GetEnergy(s.data() + at));
+        V.push_back(r.decision);
+        const std::size_t t = E.size() - 1;
+        ASSERT_EQ(p.ready != 0, t >= 9);
+        if (t < 18) {  // the rule reads decisions back to t - 8
+            lastCount = r.clipCount;
+            continue;
+        }
+        double ratio = 0.0;
+        bool clipped = false;
+        if (V[t - 5] == 0) {
+            if (V[t - 4] != 0 && V[t - 3] >= 1 && V[t - 2] >= 1) {
+                ratio =
+                    0.01 * std::max(E[t - 3] + E[t - 2], 1.0) / std::max(E[t - 6] + E[t - 5], 1.0);
+                clipped = ratio > 1.0 && E[t - 4] > 0.5;
+                ++heads;
+            }
+        } else if (V[t - 6] >= 1 && V[t - 4] == 0 && V[t - 3] == 0) {
+            ratio = 0.02 * std::max(E[t - 8] + E[t - 7], 1.0) / std::max(E[t - 3] + E[t - 2], 1.0);
+            clipped = ratio > 1.0 && E[t - 4] > 3.0;
+            ++tails;
+        }
+        ASSERT_EQ(r.clipRatio, ratio) << "frame " << t;
+        ASSERT_EQ(r.clipped, clipped ? 1 : 0) << "frame " << t;
+        clips += clipped ? 1 : 0;
+        ASSERT_EQ(r.clipCount - lastCount, clipped ? 1 : 0);
+        lastCount = r.clipCount;
+        ASSERT_EQ(r.testedFrame, static_cast<std::int64_t>(t) - 4);
+    }
+    EXPECT_GE(heads, 4);
+    EXPECT_GE(tails, 4);
+    EXPECT_GT(clips, 0);
+    EXPECT_LT(clips, heads + tails);
 }
 
 TEST_F(VADClippingDetector, ChannelZeroAggregatesTheChannels) {
