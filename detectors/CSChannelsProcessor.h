@@ -268,6 +268,18 @@ public:
 protected:
     CSChannelsProcessor() = default;
 
+    // Appends an 8000 Hz sample to a record's fixed frame (`frame`, an array, and `fill`); true
+    // when that filled the frame, whose fill then starts again at 0.
+    template <class TFramed>
+    static bool FrameFilled(TFramed& record, short sample) {
+        record.frame[static_cast<std::size_t>(record.fill)] = sample;
+        if (static_cast<std::size_t>(++record.fill) < record.frame.size()) {
+            return false;
+        }
+        record.fill = 0;
+        return true;
+    }
+
     // Hooks a detector may hide.
     bool BuildChannel(TRecord& /*record*/, long /*index*/) { return true; }
 

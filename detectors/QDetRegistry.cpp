@@ -4,9 +4,12 @@
 #include "detectors/CSClippingDetector.h"
 #include "detectors/CSDTMFDetector.h"
 #include "detectors/CSMedianDetector.h"
+#include "detectors/CSFuzzyDetector.h"
 #include "detectors/CSSNRDetector.h"
+#include "detectors/CSSmartDetector.h"
 #include "detectors/CSStuckDetector.h"
 #include "detectors/CSUnnaturalSilencesDetector.h"
+#include "detectors/CSVADClippingDetector.h"
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry_internal.h"
 
@@ -22,9 +25,11 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSClickDetector, &TUDetectorResult::click>(ctClicking, "Clicking",
                                                            qdetErrMemoryClicking),
     DetectorRow<CSStuckDetector, &TUDetectorResult::stuck>(ctDeadAir, "DeadAir", qdetErrInitStuck),
-    PendingRow(ctVADClipping, "VADClipping", qdetErrInitVADClipping), // CSVADClippingDetector
-    PendingRow(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),                   // CSFuzzyDetector
-    PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
+    DetectorRow<CSVADClippingDetector, &TUDetectorResult::vadClipping>(ctVADClipping,
+                                                                       "VADClipping",
+                                                                       qdetErrInitVADClipping),
+    DetectorRow<CSFuzzyDetector, &TUDetectorResult::fuzzy>(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),
+    DetectorRow<CSSmartDetector, &TUDetectorResult::smart>(ctSmart, "Smart", qdetErrInitSmart),
     PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
     DetectorRow<CSDTMFDetector, &TUDetectorResult::dtmf>(ctDTMF, "DTMF", qdetErrInitDTMF),
     PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector

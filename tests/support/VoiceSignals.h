@@ -32,9 +32,9 @@ Signal PulseVowel(Pitch f0, std::size_t total, double peak, double rate = 8000.0
         }
         for (int k = 0; k < 3; ++k) {
             const double r = std::exp(-kPi * bandwidths[k] / rate);
-            const double out =
-                x + 2.0 * r * std::cos(2.0 * kPi * formants[k] / rate) * state[k][0] -
-                r * r * state[k][1];
+            const double out = x +
+                               2.0 * r * std::cos(2.0 * kPi * formants[k] / rate) * state[k][0] -
+                               r * r * state[k][1];
             state[k][1] = state[k][0];
             state[k][0] = out;
             x = out * (1.0 - r);

@@ -24,9 +24,8 @@ using wexa_test::RunCaptured;
 // dispatch chose it.
 constexpr int kGraphNoReport = 3;
 constexpr const char* kGraphNoReportText = "Cannot open report file!\n";
-// What the signal mode placeholder returns until it is built; a run that reaches it shows that
-// the dispatch chose that mode.
-constexpr int kSignalRan = 103;
+// The signal mode ran and could not read its input.
+constexpr int kSignalNoInput = 3;
 
 const std::string kUsage =
     "Usage:\n"
@@ -154,10 +153,10 @@ const TMainCase kMainCases[] = {
     {"signal_threshold_nan", {"signal", "w", "nan"}, 5, false, kPoorThreshold, ""},
     {"run_analysis", {"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
     {"run_graph", {"graph", "no-such-dir/r.json", "c", "w1", "w2"}, kGraphNoReport, true, kGraphNoReportText, ""},
-    {"run_signal", {"signal", "w", "1"}, kSignalRan, true, "", ""},
     {"run_long_analysis", {"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
     {"run_long_graph", {"--mode", "graph", "--input", "w", "--report", "no-such-dir/r"}, kGraphNoReport, true, kGraphNoReportText, ""},
-    {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalRan, true, "", ""},
+    {"run_signal", {"signal", "w", "1"}, kSignalNoInput, true, "Cannot open input file 'w'!\n", ""},
+    {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalNoInput, true, "Cannot open input file ''!\n", ""},
 };
 
 // clang-format on

@@ -80,7 +80,8 @@ std::vector<double> calc_exp(std::int64_t n) {
     return table;
 }
 
-void fft(complex* in, complex* out, std::int64_t n, bool inverse, const std::vector<double>& table) {
+void fft(complex* in, complex* out, std::int64_t n, bool inverse,
+         const std::vector<double>& table) {
     if (n < 1) {
         return;
     }
@@ -117,7 +118,9 @@ std::vector<complex> zeros_up_to_2_pow(const complex* x, std::int64_t n) {
     return zeros(x, n, next_2_pow(n) - n);
 }
 
-double rect_win(std::int64_t /*i*/, std::int64_t /*n*/) { return 1.0; }
+double rect_win(std::int64_t /*i*/, std::int64_t /*n*/) {
+    return 1.0;
+}
 
 double hann_win(std::int64_t i, std::int64_t n) {
     return 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(n - 1));
@@ -133,7 +136,9 @@ double gaussian_win(std::int64_t i, std::int64_t n, double sigma) {
     return std::exp(-0.5 * x * x);
 }
 
-double lb(double x) { return std::log2(x); }
+double lb(double x) {
+    return std::log2(x);
+}
 
 }  // namespace pitch
 
@@ -158,7 +163,15 @@ double ModelScore(const TVoiceModel& model, double d, double m) {
                             model.pitchWeight * (model.pitch - m) * (model.pitch - m)));
 }
 
-bool IsEmpty(const complex& c) { return c.re() == CPitchProcessor::kEmpty; }
+bool IsEmpty(const complex& c) {
+    return c.re() == CPitchProcessor::kEmpty;
+}
+
+// A length or lag from a double, truncated; 0 for a rate or bound that makes it negative, not a
+// number or too large to index.
+std::int64_t ToCount(double x) {
+    return (x >= 0.0 && x < 1e15) ? static_cast<std::int64_t>(x) : 0;
+}
 
 }  // namespace
 
@@ -172,56 +185,55 @@ void CPitchProcessor::SetPitchBounds(double floor, double ceiling) {
 }
 
 void CPitchProcessor::UpdateLags() {
-    m_MinLag = static_cast<std::int64_t>(std::floor(m_Rate / m_PitchCeiling));
-    m_MaxLag = static_cast<std::int64_t>(std::floor(m_Rate / m_PitchFloor));
+    m_MinLag = ToCount(std::floor(m_Rate / m_PitchCeiling));
+    m_MaxLag = ToCount(std::floor(m_Rate / m_PitchFloor));
 }
 
 void CPitchProcessor::LoadData(const short* x, long n) {
     m_N = (x != nullptr && n > 0) ? n : 0;
-    m_Signal.assign(static_cast<std::size_t>(m_N), complex());
+    m_Signal.assign(static_cast<std::size_t>(m_N), 0.0);
     for (std::int64_t i = 0; i < m_N; ++i) {
         const std::int64_t d = std::min<std::int64_t>(m_AveragingLength, m_N - i);
         double sum = 0.0;
         for (std::int64_t k = 0; k < d; ++k) {
             sum += x[i + k];
         }
-        m_Signal[static_cast<std::size_t>(i)] = complex(sum / static_cast<double>(d));
+        m_Signal[static_cast<std::size_t>(i)] = sum / static_cast<double>(d);
     }
 }
 
 void CPitchProcessor::GetWaveAbsMax() {
     m_GlobalPeak = 0.0;
-    for (const complex& v : m_Signal) {
-        m_GlobalPeak = std::max(m_GlobalPeak, std::fabs(v.re()));
+    for (double v : m_Signal) {
+        m_GlobalPeak = std::max(m_GlobalPeak, std::fabs(v));
     }
 }
 
 void CPitchProcessor::PrepareToMainLoop() {
-    m_FrameLength = static_cast<std::int64_t>(3.0 * m_Rate / m_PitchFloor);
-    m_Hop = static_cast<std::int64_t>(m_Rate * m_TimeStep);
+    m_FrameLength = ToCount(3.0 * m_Rate / m_PitchFloor);
+    m_Hop = ToCount(m_Rate * m_TimeStep);
     // Every frame reads W values of the block, so a block of W samples or fewer has none.
-    m_NFrames = (m_Hop > 0 && m_FrameLength > 1 && m_N > m_FrameLength)
-                    ? (m_N - m_Hop - 1) / m_Hop
-                    : 0;
+    m_NFrames =
+        (m_Hop > 0 && m_FrameLength > 1 && m_N > m_FrameLength) ? (m_N - m_Hop - 1) / m_Hop : 0;
     m_FFTSize = pitch::next_2_pow(m_FrameLength + m_FrameLength / 2);
-    if (m_FFTSize != m_TwiddleSize) {
+    UpdateLags();
+    m_WindowCorr.clear();
+    // The tables are sized by the frame, which is shorter than the block when frames exist;
+    // without frames nothing reads them.
+    if (m_NFrames > 0 && m_FFTSize != m_TwiddleSize) {
         m_Twiddles = pitch::calc_exp(m_FFTSize);
         m_TwiddleSize = m_FFTSize;
     }
-    UpdateLags();
-    m_WindowCorr.clear();
-    if (m_FrameLength > 1) {
+    if (m_NFrames > 0) {
         const std::vector<double> ones(static_cast<std::size_t>(m_FrameLength), 1.0);
         double peak = 0.0;
         zeros_and_cov_est(ones.data(), m_WindowCorr, peak);
     }
-    m_Candidates.assign(static_cast<std::size_t>(m_NFrames) * kCandidates,
-                        complex(kEmpty, kEmpty));
+    m_Candidates.assign(static_cast<std::size_t>(m_NFrames) * kCandidates, complex(kEmpty, kEmpty));
     m_Track.assign(static_cast<std::size_t>(m_NFrames), 0.0);
 }
 
-bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& out,
-                                        double& peak) {
+bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& out, double& peak) {
     const std::int64_t w = m_FrameLength;
     std::vector<complex> windowed(static_cast<std::size_t>(w));
     peak = 0.0;
@@ -252,6 +264,9 @@ bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& o
 }
 
 void CPitchProcessor::MainFramesLoop() {
+    if (m_NFrames < 1) {
+        return;
+    }
     std::vector<double> frame(static_cast<std::size_t>(m_FrameLength));
     std::vector<double> s;
     std::vector<char> available;
@@ -265,10 +280,13 @@ void CPitchProcessor::AnalyseFrame(std::int64_t f, std::vector<double>& frame,
     const std::int64_t w = m_FrameLength;
     const std::int64_t c = f * m_Hop;
     const std::int64_t start = (c + w / 2 >= m_N) ? m_N - w : std::max<std::int64_t>(c - w / 2, 0);
-    const complex mean = pitch::complex_array_mean(&m_Signal[static_cast<std::size_t>(start)], w);
+    double sum = 0.0;
     for (std::int64_t i = 0; i < w; ++i) {
-        frame[static_cast<std::size_t>(i)] =
-            m_Signal[static_cast<std::size_t>(start + i)].re() - mean.re();
+        sum += m_Signal[static_cast<std::size_t>(start + i)];
+    }
+    const double mean = sum / static_cast<double>(w);
+    for (std::int64_t i = 0; i < w; ++i) {
+        frame[static_cast<std::size_t>(i)] = m_Signal[static_cast<std::size_t>(start + i)] - mean;
     }
     std::vector<complex> corr;
     double localPeak = 0.0;
@@ -276,10 +294,10 @@ void CPitchProcessor::AnalyseFrame(std::int64_t f, std::vector<double>& frame,
 
     complex* row = &m_Candidates[static_cast<std::size_t>(f) * kCandidates];
     const double intensity = m_GlobalPeak > 0.0 ? (localPeak / m_GlobalPeak) : 0.0;
-    const double term = m_GlobalPeak > 0.0
-                            ? std::max(0.0, 2.0 - (intensity / m_SilenceThreshold) *
-                                                      (1.0 + m_VoicingThreshold))
-                            : 0.0;
+    const double term =
+        m_GlobalPeak > 0.0
+            ? std::max(0.0, 2.0 - (intensity / m_SilenceThreshold) * (1.0 + m_VoicingThreshold))
+            : 0.0;
     row[0] = complex(0.0, m_VoicingThreshold + term);
     for (int k = 1; k < kCandidates; ++k) {
         row[k] = complex(kEmpty, kEmpty);
@@ -362,10 +380,10 @@ void CPitchProcessor::FindTheBestPath() {
             }
             // The unvoiced candidate is never empty and starts the search.
             int bestI = 0;
-            double best = prevCost[0] +
-                          transitionCost(prev[0].re(), cur[j].re(), m_VoicedUnvoicedCost,
-                                         m_OctaveJumpCost) -
-                          cur[j].im();
+            double best =
+                prevCost[0] +
+                transitionCost(prev[0].re(), cur[j].re(), m_VoicedUnvoicedCost, m_OctaveJumpCost) -
+                cur[j].im();
             for (int i = 1; i < kCandidates; ++i) {
                 if (IsEmpty(prev[i])) {
                     continue;

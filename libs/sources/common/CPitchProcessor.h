@@ -17,7 +17,7 @@
 
 namespace pitch {
 
-// A complex value of two doubles. The third double is scratch space of the products.
+// A complex value of two doubles.
 class complex {
 public:
     complex() = default;
@@ -48,9 +48,9 @@ public:
     void sub_here_re(double x) { m_Re -= x; }
 
     void mult_here(const complex& c) {
-        m_Tmp = m_Re;
-        m_Re = m_Re * c.m_Re - m_Im * c.m_Im;
-        m_Im = m_Tmp * c.m_Im + m_Im * c.m_Re;
+        const double re = m_Re;
+        m_Re = re * c.m_Re - m_Im * c.m_Im;
+        m_Im = re * c.m_Im + m_Im * c.m_Re;
     }
 
     void mult_here_re(double x) {
@@ -70,7 +70,6 @@ public:
 private:
     double m_Re = 0.0;
     double m_Im = 0.0;
-    double m_Tmp = 0.0;
 };
 
 // Mean of both parts; (0, 0) for n < 1.
@@ -160,8 +159,8 @@ public:
     // At least one voiced and one unvoiced frame.
     bool IsSpeech() const;
     TPitchFreqParams CalculateFreqParams() const;
-    static void UpdateAvgODisp(double x, double& mean, double& meanSquare, double& min,
-                               double& max, double& count);
+    static void UpdateAvgODisp(double x, double& mean, double& meanSquare, double& min, double& max,
+                               double& count);
     // One value per line; false when the file cannot be written.
     bool WritePitchToFile(const char* path) const;
 
@@ -203,7 +202,7 @@ private:
     double m_Rate = 8000.0;
 
     std::int64_t m_N = 0;
-    std::vector<pitch::complex> m_Signal;
+    std::vector<double> m_Signal;  // the loaded values: real parts only, 8 bytes a sample
     double m_GlobalPeak = 0.0;
     std::int64_t m_FrameLength = 0;
     std::int64_t m_Hop = 0;

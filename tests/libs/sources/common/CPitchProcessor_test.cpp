@@ -51,8 +51,8 @@ TEST(PitchFFT, MatchesTheDirectTransformForwardAndBack) {
             std::complex<double> sum;
             for (std::int64_t i = 0; i < n; ++i) {
                 const double a = -2.0 * kPi * static_cast<double>(k * i) / static_cast<double>(n);
-                sum += std::complex<double>(original[i].re(), original[i].im()) *
-                       std::polar(1.0, a);
+                sum +=
+                    std::complex<double>(original[i].re(), original[i].im()) * std::polar(1.0, a);
             }
             worst = std::max(worst, std::abs(sum - std::complex<double>(y[k].re(), y[k].im())));
         }
@@ -140,6 +140,7 @@ TEST(CPitchProcessor, ShortBlocksHaveNoFrames) {
         long n;
         std::int64_t frames;
     };
+
     const Case cases[] = {{0, 0}, {1, 0}, {80, 0}, {200, 0}, {400, 0}, {401, 4}, {481, 5}};
     CPitchProcessor p;
     for (const Case& c : cases) {
@@ -159,6 +160,22 @@ TEST(CPitchProcessor, ShortBlocksHaveNoFrames) {
     p.GetWaveAbsMax();
     p.PrepareToMainLoop();
     EXPECT_EQ(p.GetNFrames(), 0);
+
+    // Rates that give no frame length, and a pitch floor whose frame would be far longer than
+    // the block: no frames, and nothing sized by the frame.
+    const std::vector<short> x = Tone(200.0, 4000, 8000.0);
+    for (double rate : {0.0, -8000.0, std::nan(""), 1e300}) {
+        SCOPED_TRACE(rate);
+        CPitchProcessor q;
+        q.SetSampleRate(rate);
+        Track(q, x);
+        EXPECT_EQ(q.GetNFrames(), 0);
+        EXPECT_EQ(q.Classify().pitchClass, 2);
+    }
+    CPitchProcessor low;
+    low.SetPitchBounds(1e-9, 100.0);
+    Track(low, x);
+    EXPECT_EQ(low.GetNFrames(), 0);
 }
 
 // Pulse trains through formants: every frame voiced at the lag nearest the period (one sample of
@@ -229,12 +246,12 @@ TEST(CPitchProcessor, SteadyToneClassifiedByTheModels) {
     for (std::int64_t f = 0; f < p.GetNFrames(); ++f) {
         ASSERT_EQ(p.GetSPitch(static_cast<long>(f)), 200.0);
     }
-    const double a = std::exp(-0.5 * (0.025115468365811824 * 3.28 * 3.28 +
-                                      0.0003193335789221444 * 32.47 * 32.47));
-    const double b = std::exp(-0.5 * (0.21236382169933532 * 1.88 * 1.88 +
-                                      3.6798028391077237e-6 * 249.71 * 249.71));
-    const double c = std::exp(-0.5 * (0.15378700499807768 * 1.75 * 1.75 +
-                                      0.0003360550995941295 * 54.3 * 54.3));
+    const double a = std::exp(
+        -0.5 * (0.025115468365811824 * 3.28 * 3.28 + 0.0003193335789221444 * 32.47 * 32.47));
+    const double b = std::exp(
+        -0.5 * (0.21236382169933532 * 1.88 * 1.88 + 3.6798028391077237e-6 * 249.71 * 249.71));
+    const double c =
+        std::exp(-0.5 * (0.15378700499807768 * 1.75 * 1.75 + 0.0003360550995941295 * 54.3 * 54.3));
     const TPitchClass k = p.Classify();
     EXPECT_EQ(k.pitchClass, 1);  // A is the largest
     EXPECT_NEAR(k.confidence, a * 100.0 / (a + b + c), 1e-9);
