@@ -84,7 +84,11 @@ public:
     }
 
     int GetFrameSize() override {
-        const double x = static_cast<double>(m_SampleRate) * D::kFrameTime;
+        return FrameSizeOf(static_cast<double>(m_SampleRate) * D::kFrameTime);
+    }
+
+    // x input samples rounded up, a fraction of at most 1e-7 dropped.
+    static int FrameSizeOf(double x) {
         if (x >= static_cast<double>(INT_MAX)) {
             return INT_MAX;
         }

@@ -171,7 +171,10 @@ std::vector<float> CEchoLib::do_fft(std::vector<float>& x, const SPROP& p, std::
     if (L < 1 || D < 0 || H < 0 || D + H >= L || L - 1 - D <= 0) {
         return {};
     }
-    const std::size_t P = static_cast<std::size_t>(1) << NextPow2(static_cast<unsigned long>(L - 1));
+    // At least 2L - 1 points, so that the zero extension keeps the correlation linear: with
+    // only L points it would be circular and every echo at lag d would show again at P - d.
+    const std::size_t P = static_cast<std::size_t>(1)
+                          << NextPow2(static_cast<unsigned long>(2 * L - 2));
     if (!PrepareFFT(P)) {
         m_Error = kErrFFTMemory;
         return {};

@@ -51,7 +51,6 @@ TEST(CSEchoBaseProcessor, FindsTheEchoOfABlock) {
     EXPECT_EQ(a.p->GetFrameSize(), 16);
     ECHOTEST_INPUT in = Settings();
     ASSERT_EQ(a.p->SetAny(NAME("InitStruct"), &in), 0);
-    // 24000 samples: the correlation is zero-extended to 32768, so no circular mirror shows.
     const std::vector<short> x = Shorts(echo_fixtures::NoiseWithEcho(24000, 960, 0.5f, 0.3f));
     EXPECT_EQ(a.p->PutSound(x.data(), static_cast<long>(x.size())), 24000);
     ASSERT_TRUE(a.p->IsResulted());
