@@ -272,6 +272,15 @@ public:
 protected:
     CSChannelsProcessor() = default;
 
+    // Readiness by the samples put per channel: more than `least`, else 13 ("too few data").
+    bool MoreSamplesThan(long least, int& notReadyCode) const {
+        if (m_Samples > least) {
+            return true;
+        }
+        notReadyCode = qdetErrTooFewData;
+        return false;
+    }
+
     // Hooks a detector may hide.
     bool BuildChannel(TRecord& /*record*/, long /*index*/) { return true; }
 

@@ -48,11 +48,7 @@ bool CSEchoDetectorCorrCpp::SetSamplesType(long channel, ESCodecsTypes codec) {
 }
 
 double CSEchoDetectorCorrCpp::GetEnergy(const short* x, int n) {
-    std::int64_t sum = 0;
-    for (int k = 0; k < n; ++k) {
-        sum += static_cast<std::int64_t>(x[k]) * x[k];
-    }
-    return 10.0 * std::log10(static_cast<double>(std::max<std::int64_t>(sum, 1)) / n + 1e-38);
+    return 10.0 * LogMeanSquare(x, n);
 }
 
 double CSEchoDetectorCorrCpp::GetCorrelation(const short* x, const short* y, int n,
@@ -154,11 +150,7 @@ void CSEchoDetectorCorrCpp::AggregateChannelZero() {
 }
 
 bool CSEchoDetectorCorrCpp::IsChannelReady(const TSEchoCorrChannel&, int& notReadyCode) const {
-    if (m_Samples > kReadySamples) {
-        return true;
-    }
-    notReadyCode = qdetErrTooFewData;
-    return false;
+    return MoreSamplesThan(kReadySamples, notReadyCode);
 }
 
 void CSEchoDetectorCorrCpp::FillResult(const TSEchoCorrChannel& r,

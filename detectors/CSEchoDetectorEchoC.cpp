@@ -7,15 +7,6 @@ namespace {
 
 constexpr std::int64_t kReadySamples = 1999;
 
-// log10(max(sum of x^2, 1) / n + 1e-38), x in 16-bit units.
-double LogPower(const short* x, int n) {
-    std::int64_t sum = 0;
-    for (int k = 0; k < n; ++k) {
-        sum += static_cast<std::int64_t>(x[k]) * x[k];
-    }
-    return std::log10(static_cast<double>(std::max<std::int64_t>(sum, 1)) / n + 1e-38);
-}
-
 }  // namespace
 
 // clang-format off
@@ -41,7 +32,7 @@ bool CSEchoDetectorEchoC::BuildChannel(TSEchoEchoCChannel& record, long index) {
 }
 
 double CSEchoDetectorEchoC::GetEnergy(const short* x, int n) const {
-    return m_LogEnergyCoefficient * LogPower(x, n);
+    return m_LogEnergyCoefficient * LogMeanSquare(x, n);
 }
 
 void CSEchoDetectorEchoC::ProcessPair(long a, short fa, short fb) {
@@ -61,8 +52,8 @@ void CSEchoDetectorEchoC::AddSampleToChannel(long channel, short own, short part
     if (before >= TSEchoEchoCChannel::kWindow - 1) {
         r.position = 0;
         const double c = m_LogEnergyCoefficient;
-        const double LI = LogPower(r.input.data(), TSEchoEchoCChannel::kWindow);
-        const double LR = LogPower(r.residual.data(), TSEchoEchoCChannel::kWindow);
+        const double LI = LogMeanSquare(r.input.data(), TSEchoEchoCChannel::kWindow);
+        const double LR = LogMeanSquare(r.residual.data(), TSEchoEchoCChannel::kWindow);
         r.attenuation = c * (LI - LR);
         r.inputLevel = c * LI;
         r.negResidualLevel = -(c * LR);
@@ -77,11 +68,7 @@ void CSEchoDetectorEchoC::AggregateChannelZero() {
 }
 
 bool CSEchoDetectorEchoC::IsChannelReady(const TSEchoEchoCChannel&, int& notReadyCode) const {
-    if (m_Samples > kReadySamples) {
-        return true;
-    }
-    notReadyCode = qdetErrTooFewData;
-    return false;
+    return MoreSamplesThan(kReadySamples, notReadyCode);
 }
 
 void CSEchoDetectorEchoC::FillResult(const TSEchoEchoCChannel& r,

@@ -208,11 +208,7 @@ void CSEchoDetectorMono::AggregateChannelZero() {
 }
 
 bool CSEchoDetectorMono::IsChannelReady(const TSEchoMonoChannel&, int& notReadyCode) const {
-    if (m_Samples > kReadySamples) {
-        return true;
-    }
-    notReadyCode = qdetErrTooFewData;
-    return false;
+    return MoreSamplesThan(kReadySamples, notReadyCode);
 }
 
 void CSEchoDetectorMono::FillResult(const TSEchoMonoChannel& r, TSEchoMonoResult& result) const {

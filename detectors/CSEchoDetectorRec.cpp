@@ -129,11 +129,7 @@ void CSEchoDetectorRec::AggregateChannelZero() {
 }
 
 bool CSEchoDetectorRec::IsChannelReady(const TSEchoRecChannel&, int& notReadyCode) const {
-    if (m_Samples > kReadySamples) {
-        return true;
-    }
-    notReadyCode = qdetErrTooFewData;
-    return false;
+    return MoreSamplesThan(kReadySamples, notReadyCode);
 }
 
 void CSEchoDetectorRec::FillResult(const TSEchoRecChannel& r, TSEchoRecResult& result) const {

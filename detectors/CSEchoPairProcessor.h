@@ -10,6 +10,8 @@
 #include "detectors/SampleSaturation.h"
 #include "libs/sources/common/CFIRFilter.h"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 template <class D, class TRecord>
@@ -83,6 +85,15 @@ protected:
         }
         record.lowPass = std::move(filter);
         return true;
+    }
+
+    // log10(max(sum of x^2, 1) / n + 1e-38), x in 16-bit units: the level of a window.
+    static double LogMeanSquare(const short* x, int n) {
+        std::int64_t sum = 0;
+        for (int k = 0; k < n; ++k) {
+            sum += static_cast<std::int64_t>(x[k]) * x[k];
+        }
+        return std::log10(static_cast<double>(sum > 1 ? sum : 1) / n + 1e-38);
     }
 
     // The mean over records 1..N of a double field.

@@ -39,24 +39,6 @@ void MatchLevels(CIntegrator& source, CIntegrator& test) {
     }
 }
 
-#define ECHO_PARAM(text) L##text
-
-// The search settings of the echo step: echoes from 50 ms on, the finder's usual thresholds.
-ECHOTEST_INPUT EchoSearchSettings() {
-    ECHOTEST_INPUT in{};
-    in.minDelayMs = 50;
-    in.peakRatio = 7.5f;
-    in.spanMs = 25.0f;
-    in.lpPass = 2000.0f;
-    in.lpStop = 3000.0f;
-    in.lpAtt = 20.0f;
-    in.minRMS = 0.0001f;
-    in.isUseAntiphase = true;
-    in.localFactor = 1.0f;
-    in.globalFactor = 1.0f;
-    return in;
-}
-
 void TelephoneBand(CIntegrator& accumulator) {
     accumulator.ClearArea(0.0f, 300.0f);
     accumulator.ClearArea(3400.0f, static_cast<float>(accumulator.sampleRate / 2));
@@ -339,13 +321,12 @@ void CMainVQProcessor::ProcessEcho() {
         }
         const int n = store.GetNSamples();
         const int rate = store.GetSampleRate();
-        ECHOTEST_INPUT in = EchoSearchSettings();
-        in.rate = rate;
-        in.count = n;
+        // The usual search over the whole file.
+        ECHOTEST_INPUT in = EchoSearchDefaults(nullptr, rate, n);
         in.bufferLimitMs = rate > 0 ? static_cast<std::int32_t>(
                                           static_cast<std::int64_t>(n) * 1000 / rate)
                                     : 0;
-        analyser->SetAny(ECHO_PARAM("InitStruct"), &in);
+        analyser->SetAny(L"InitStruct", &in);
         const std::int16_t* samples = store.GetShortSamples();
         analyser->PutSound(samples, samples != nullptr ? n : 0);
         if (analyser->IsResulted()) {

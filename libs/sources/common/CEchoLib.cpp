@@ -10,6 +10,25 @@
 #include <limits>
 #include <new>
 
+ECHOTEST_INPUT EchoSearchDefaults(float* samples, std::int32_t rate, std::int64_t count) {
+    ECHOTEST_INPUT in{};
+    in.samples = samples;
+    in.rate = rate;
+    in.count = count;
+    in.minDelayMs = 50;
+    in.bufferLimitMs = 10000;
+    in.peakRatio = 7.5f;
+    in.spanMs = 25.0f;
+    in.lpPass = 2000.0f;
+    in.lpStop = 3000.0f;
+    in.lpAtt = 20.0f;
+    in.minRMS = 0.0001f;
+    in.isUseAntiphase = true;
+    in.localFactor = 1.0f;
+    in.globalFactor = 1.0f;
+    return in;
+}
+
 #if !defined(COMMON_FLAVOUR_FENQ)
 namespace echo_lib {
 #endif

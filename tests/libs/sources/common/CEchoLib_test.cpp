@@ -18,22 +18,7 @@ constexpr float kLevelTol = 1.5f;  // dB: the noise's own correlation spreads th
 
 // The mono echo detector's search settings over x at 8000 Hz.
 ECHOTEST_INPUT Input(std::vector<float>& x) {
-    ECHOTEST_INPUT in{};
-    in.samples = x.data();
-    in.rate = 8000;
-    in.count = static_cast<std::int64_t>(x.size());
-    in.minDelayMs = 50;
-    in.bufferLimitMs = 10000;
-    in.peakRatio = 7.5f;
-    in.spanMs = 25.0f;
-    in.lpPass = 2000.0f;
-    in.lpStop = 3000.0f;
-    in.lpAtt = 20.0f;
-    in.minRMS = 0.0001f;
-    in.isUseAntiphase = true;
-    in.localFactor = 1.0f;
-    in.globalFactor = 1.0f;
-    return in;
+    return EchoSearchDefaults(x.data(), 8000, static_cast<std::int64_t>(x.size()));
 }
 
 // The echoes of one run as (delay s, level dB); the pair array is freed here.

@@ -18,19 +18,7 @@ constexpr bool kFenq = true;
 constexpr bool kFenq = false;
 #endif
 
-ECHOTEST_INPUT Settings() {
-    ECHOTEST_INPUT in{};
-    in.rate = 8000;
-    in.minDelayMs = 50;
-    in.bufferLimitMs = 10000;
-    in.peakRatio = 7.5f;
-    in.spanMs = 25.0f;
-    in.minRMS = 0.0001f;
-    in.isUseAntiphase = true;
-    in.localFactor = 1.0f;
-    in.globalFactor = 1.0f;
-    return in;
-}
+ECHOTEST_INPUT Settings() { return EchoSearchDefaults(nullptr, 8000, 0); }
 
 std::vector<short> Shorts(const std::vector<float>& x) {
     std::vector<short> out(x.size());
