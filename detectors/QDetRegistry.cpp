@@ -2,12 +2,15 @@
 
 #include "detectors/CSClickDetector.h"
 #include "detectors/CSClippingDetector.h"
+#include "detectors/CSDTMFDetector.h"
 #include "detectors/CSEchoDetectorCorr.h"
 #include "detectors/CSEchoDetectorEchoC.h"
 #include "detectors/CSEchoDetectorMono.h"
 #include "detectors/CSEchoDetectorRec.h"
+#include "detectors/CSMedianDetector.h"
 #include "detectors/CSSNRDetector.h"
 #include "detectors/CSStuckDetector.h"
+#include "detectors/CSUnnaturalSilencesDetector.h"
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry_internal.h"
 
@@ -30,15 +33,17 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
     DetectorRow<CSEchoDetectorRec, &TUDetectorResult::echoRec>(ctEchoRec, "EchoRec",
                                                                qdetErrInitEchoRec),
-    PendingRow(ctDTMF, "DTMF", qdetErrInitDTMF),                      // CSDTMFDetector
+    DetectorRow<CSDTMFDetector, &TUDetectorResult::dtmf>(ctDTMF, "DTMF", qdetErrInitDTMF),
     PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
-    PendingRow(ctUnNSil, "UnNSil", qdetErrInitUnNSil),                // CSUnnaturalSilencesDetector
+    DetectorRow<CSUnnaturalSilencesDetector, &TUDetectorResult::unNSil>(ctUnNSil, "UnNSil",
+                                                                        qdetErrInitUnNSil),
     DetectorRow<CSEchoDetectorMono, &TUDetectorResult::echoMono>(ctEchoMono, "EchoMono",
                                                                  qdetErrInitEchoMono),
     PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
     PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
     PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector
-    PendingRow(ctMedian, "Median", qdetErrInitDTMFG),                 // CSMedianDetector
+    DetectorRow<CSMedianDetector, &TUDetectorResult::median>(ctMedian, "Median",
+                                                             qdetErrInitDTMFG),
     PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor
 }};
 // clang-format on

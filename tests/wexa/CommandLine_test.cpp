@@ -20,9 +20,12 @@ namespace {
 using wexa_test::ArgList;
 using wexa_test::RunCaptured;
 
-// What the mode placeholders return until the modes are built; a run that reaches one of them
-// shows that the dispatch chose that mode.
-constexpr int kGraphRan = 102;
+// The graph mode creates its report first, so a report that cannot be created shows that the
+// dispatch chose it.
+constexpr int kGraphNoReport = 3;
+constexpr const char* kGraphNoReportText = "Cannot open report file!\n";
+// What the signal mode placeholder returns until it is built; a run that reaches it shows that
+// the dispatch chose that mode.
 constexpr int kSignalRan = 103;
 
 const std::string kUsage =
@@ -150,10 +153,10 @@ const TMainCase kMainCases[] = {
     {"signal_threshold_out_of_float", {"signal", "w", "1e50"}, 5, false, kPoorThreshold, ""},
     {"signal_threshold_nan", {"signal", "w", "nan"}, 5, false, kPoorThreshold, ""},
     {"run_analysis", {"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
-    {"run_graph", {"graph", "r.json", "c", "w1", "w2"}, kGraphRan, true, "", ""},
+    {"run_graph", {"graph", "no-such-dir/r.json", "c", "w1", "w2"}, kGraphNoReport, true, kGraphNoReportText, ""},
     {"run_signal", {"signal", "w", "1"}, kSignalRan, true, "", ""},
     {"run_long_analysis", {"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
-    {"run_long_graph", {"--mode", "graph", "--input", "w"}, kGraphRan, true, "", ""},
+    {"run_long_graph", {"--mode", "graph", "--input", "w", "--report", "no-such-dir/r"}, kGraphNoReport, true, kGraphNoReportText, ""},
     {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalRan, true, "", ""},
 };
 
