@@ -3,8 +3,12 @@
 #include "detectors/CSClickDetector.h"
 #include "detectors/CSClippingDetector.h"
 #include "detectors/CSDTMFDetector.h"
-#include "detectors/CSMedianDetector.h"
+#include "detectors/CSEchoDetectorCorr.h"
+#include "detectors/CSEchoDetectorEchoC.h"
+#include "detectors/CSEchoDetectorMono.h"
+#include "detectors/CSEchoDetectorRec.h"
 #include "detectors/CSFuzzyDetector.h"
+#include "detectors/CSMedianDetector.h"
 #include "detectors/CSSNRDetector.h"
 #include "detectors/CSSmartDetector.h"
 #include "detectors/CSStuckDetector.h"
@@ -20,8 +24,10 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSSNRDetector, &TUDetectorResult::snr>(ctSNR, "SNR", qdetErrInitSNR),
     DetectorRow<CSClippingDetector, &TUDetectorResult::clipping>(ctAmpClipping, "AmpClipping",
                                                                  qdetErrInitClipping),
-    PendingRow(ctEchoCorr, "EchoCorr", qdetErrInitEcho),              // CSEchoDetectorCorr
-    PendingRow(ctEchoEchoC, "EchoEchoC", qdetErrInitEcho),            // CSEchoDetectorEchoC
+    DetectorRow<CSEchoDetectorCorr, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr",
+                                                                 qdetErrInitEcho),
+    DetectorRow<CSEchoDetectorEchoC, &TUDetectorResult::echoEchoC>(ctEchoEchoC, "EchoEchoC",
+                                                                   qdetErrInitEcho),
     DetectorRow<CSClickDetector, &TUDetectorResult::click>(ctClicking, "Clicking",
                                                            qdetErrMemoryClicking),
     DetectorRow<CSStuckDetector, &TUDetectorResult::stuck>(ctDeadAir, "DeadAir", qdetErrInitStuck),
@@ -30,12 +36,14 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
                                                                        qdetErrInitVADClipping),
     DetectorRow<CSFuzzyDetector, &TUDetectorResult::fuzzy>(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),
     DetectorRow<CSSmartDetector, &TUDetectorResult::smart>(ctSmart, "Smart", qdetErrInitSmart),
-    PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
+    DetectorRow<CSEchoDetectorRec, &TUDetectorResult::echoRec>(ctEchoRec, "EchoRec",
+                                                               qdetErrInitEchoRec),
     DetectorRow<CSDTMFDetector, &TUDetectorResult::dtmf>(ctDTMF, "DTMF", qdetErrInitDTMF),
     PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
     DetectorRow<CSUnnaturalSilencesDetector, &TUDetectorResult::unNSil>(ctUnNSil, "UnNSil",
                                                                         qdetErrInitUnNSil),
-    PendingRow(ctEchoMono, "EchoMono", qdetErrInitEchoMono),          // CSEchoDetectorMono
+    DetectorRow<CSEchoDetectorMono, &TUDetectorResult::echoMono>(ctEchoMono, "EchoMono",
+                                                                 qdetErrInitEchoMono),
     PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
     PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
     PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector
