@@ -69,18 +69,23 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
     return 0;
 }
 
-void CVoQuality::PrintEstimates(double percent) {
+std::array<CVoQuality::TEstimate, 3> CVoQuality::ChosenEstimates(double percent) {
     if (!m_IsOutMOS && !m_IsOutPESQ) {
         m_IsOutPercent = true;
     }
-    if (m_IsOutPercent) {
-        std::printf("\tPercent value\t%3.2lf\n", percent);
-    }
-    if (m_IsOutMOS) {
-        std::printf("\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
-    }
-    if (m_IsOutPESQ) {
-        std::printf("\tPESQ value   \t%3.2lf\n", DoRetToPESQ(percent, m_LinksPoints));
+    return {TEstimate{m_IsOutPercent, percent},
+            TEstimate{m_IsOutMOS, m_IsOutMOS ? m_Engine.DoRetToMOS(percent) : 0.0},
+            TEstimate{m_IsOutPESQ, m_IsOutPESQ ? DoRetToPESQ(percent, m_LinksPoints) : 0.0}};
+}
+
+void CVoQuality::PrintEstimates(double percent) {
+    const char* const formats[] = {"\tPercent value\t%3.2lf\n", "\tMOS value    \t%3.2lf\n",
+                                   "\tPESQ value   \t%3.2lf\n"};
+    const std::array<TEstimate, 3> estimates = ChosenEstimates(percent);
+    for (std::size_t i = 0; i < estimates.size(); ++i) {
+        if (estimates[i].chosen) {
+            std::printf(formats[i], estimates[i].value);
+        }
     }
 }
 
@@ -88,17 +93,15 @@ void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
     if (m_InData.faultsReportFileName.IsEmpty()) {
         return;
     }
-    if (!m_IsOutMOS && !m_IsOutPESQ) {
-        m_IsOutPercent = true;
+    const std::array<TEstimate, 3> estimates = ChosenEstimates(percent);
+    if (estimates[0].chosen) {
+        m_Faults.SetQualityValuePercent(estimates[0].value);
     }
-    if (m_IsOutPercent) {
-        m_Faults.SetQualityValuePercent(percent);
+    if (estimates[1].chosen) {
+        m_Faults.SetQualityValueMOS(estimates[1].value);
     }
-    if (m_IsOutMOS) {
-        m_Faults.SetQualityValueMOS(m_Engine.DoRetToMOS(percent));
-    }
-    if (m_IsOutPESQ) {
-        m_Faults.SetQualityValuePESQ(DoRetToPESQ(percent, m_LinksPoints));
+    if (estimates[2].chosen) {
+        m_Faults.SetQualityValuePESQ(estimates[2].value);
     }
 }
 
@@ -116,10 +119,6 @@ int CVoQuality::OnHSMGenerate(bool /*header*/) {
 
 int CVoQuality::OnTestsFindInFiles() {
     return ReportModeNotBuilt("find");
-}
-
-int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
-    return ReportModeNotBuilt("folder");
 }
 
 int CVoQuality::OnPrintSoundsNames() {

@@ -10,8 +10,10 @@
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class CVoQuality {
 public:
@@ -37,6 +39,19 @@ public:
     void PrintEstimates(double percent);
     // The same estimates to the reasons collector, when a reasons report file is named.
     void AddQualityResultsToAnalyzer(double percent);
+    // The estimate columns of one folder row ("\t" and "%3.2f" with a decimal comma each) and
+    // the line end, to the report or, when it is null, to the console.
+    void PrintQualityFile(std::FILE* report, double percent);
+
+    // One estimate of a percentage: whether it is shown, and its value.
+    struct TEstimate {
+        bool chosen;
+        double value;
+    };
+
+    // Percent, MOS-like and PESQ-like values in that order; the percentage is chosen whenever
+    // neither of the others is (and stays chosen).
+    std::array<TEstimate, 3> ChosenEstimates(double percent);
     // The spectrum-pairs file, when one is named; 0.
     int WriteSpecPairs();
 
