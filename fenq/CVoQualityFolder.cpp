@@ -4,10 +4,9 @@
 
 #include "fenq/CVoQuality.h"
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
 
@@ -76,10 +75,10 @@ int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
         if (std::strstr(name, extension) == nullptr) {
             continue;
         }
-        const bool named = JoinPath(m_InData.srcFileName, m_InData.srcFilesFolder.c_str(), name) &&
-                           JoinPath(m_InData.srcFileNameOpen, m_InData.srcFilesFolder.c_str(),
-                                    name) &&
-                           JoinPath(m_InData.tstFileName, m_InData.tstFilesFolder.c_str(), name);
+        const bool named =
+            JoinPath(m_InData.srcFileName, m_InData.srcFilesFolder.c_str(), name) &&
+            JoinPath(m_InData.srcFileNameOpen, m_InData.srcFilesFolder.c_str(), name) &&
+            JoinPath(m_InData.tstFileName, m_InData.tstFilesFolder.c_str(), name);
         m_Engine.FLFini();
         m_Faults.Reset(m_IsJSONOutput);
         const int code = named ? m_InData.GetFilesQuality(nullptr, m_InData, m_Engine) : -1;

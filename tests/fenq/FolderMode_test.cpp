@@ -7,17 +7,17 @@
 #include "tests/fenq/FenqTestArgs.h"
 #include "tests/support/FenqSignals.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -34,8 +34,8 @@ bool HaveRecordings() {
     return in.good();
 }
 
-#define REQUIRE_RECORDINGS()                                                              \
-    if (!HaveRecordings()) {                                                              \
+#define REQUIRE_RECORDINGS()                                                          \
+    if (!HaveRecordings()) {                                                          \
         GTEST_SKIP() << "no recordings in " << kDir << " (espeak-ng or sox missing)"; \
     }
 
@@ -69,16 +69,16 @@ std::vector<std::string> Listed(const std::string& folder, const std::string& te
 
 TMainRun Folder(const std::string& src, const std::string& extension, const std::string& tst,
                 std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"-nologo", "-mode", "folder", "-src", "folder",
-                                     src,       extension, "-tstf", tst};
+    std::vector<std::string> args = {"-nologo", "-mode",   "folder", "-src", "folder",
+                                     src,       extension, "-tstf",  tst};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunLocalMain(args);
 }
 
 // The files-mode estimates of one pair, turned into a folder row's columns.
 std::string FilesModeColumns(const std::string& name, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"-nologo", "-mode", "files", "-src", "file",
-                                     kSrc + "/" + name, "-tstf", kTst + "/" + name};
+    std::vector<std::string> args = {"-nologo", "-mode",           "files", "-src",
+                                     "file",    kSrc + "/" + name, "-tstf", kTst + "/" + name};
     args.insert(args.end(), extra.begin(), extra.end());
     const TMainRun run = RunLocalMain(args);
     std::string columns;
@@ -131,11 +131,13 @@ TEST(FolderMode, EveryFileGetsItsRowAndAFailureDoesNotSpillOntoTheNext) {
 TEST(FolderMode, TheReportFileTakesHeaderAndRowsAndTheConsoleTheCount) {
     REQUIRE_RECORDINGS();
     TTempFile report("report.txt");
+
     struct TCase {
         const char* ratem;
         const char* header;
         const char* identicalRow;
     };
+
     const TCase cases[] = {
         {"p", "FName\tPESQ\n", "p3.wav\t4,50\n"},
         // Nothing chosen: the header names no column while every row holds the percentage.
