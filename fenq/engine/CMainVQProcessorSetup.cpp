@@ -2,6 +2,7 @@
 // releasing the per-comparison objects.
 
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/engine/CMainVQProcessor_internal.h"
 #include "fenq/engine/FenqEdition.h"
 #include "fenq/psycho/BandDivisions.h"
 
@@ -111,6 +112,28 @@ int CMainVQProcessor::LOpenFiles(const char* sourcePath, const char* testPath, i
     return VQE_NONE;
 }
 
+namespace vq_internal {
+
+int PartsByLength(const CSmartSamples& store) {
+    const std::int64_t usable = static_cast<std::int64_t>(store.GetNSamples()) -
+                                2 * static_cast<std::int64_t>(store.GetFFTHalfBufferSize());
+    const std::int64_t seconds = usable / store.GetSampleRate();
+    struct TStep {
+        std::int64_t below;
+        int parts;
+    };
+    constexpr TStep kSteps[] = {{9, 1},  {21, 2},  {36, 3},  {46, 4},
+                                {61, 5}, {91, 6}, {121, 7}, {181, 8}};
+    for (const TStep& step : kSteps) {
+        if (seconds < step.below) {
+            return step.parts;
+        }
+    }
+    return 9;
+}
+
+}  // namespace vq_internal
+
 int CMainVQProcessor::CheckOpenedStores() {
     const int srcRate = m_Src.GetSampleRate();
     const int tstRate = m_Tst.GetSampleRate();
@@ -219,22 +242,7 @@ void CMainVQProcessor::CalculateCodedDataPerts(CSmartSamples* store) {
     if (store == nullptr || store->GetSampleRate() < 1) {
         return;
     }
-    const std::int64_t usable = static_cast<std::int64_t>(store->GetNSamples()) -
-                                2 * static_cast<std::int64_t>(store->GetFFTHalfBufferSize());
-    const std::int64_t seconds = usable / store->GetSampleRate();
-    struct TStep {
-        std::int64_t below;
-        int parts;
-    };
-    constexpr TStep kSteps[] = {{9, 1},  {21, 2},  {36, 3},  {46, 4},
-                                {61, 5}, {91, 6}, {121, 7}, {181, 8}};
-    m_Options.nParts = 9;
-    for (const TStep& step : kSteps) {
-        if (seconds < step.below) {
-            m_Options.nParts = step.parts;
-            break;
-        }
-    }
+    m_Options.nParts = vq_internal::PartsByLength(*store);
 }
 
 bool CMainVQProcessor::IsShortFiles() {
