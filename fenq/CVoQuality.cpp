@@ -57,9 +57,14 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
         // A report that cannot be written does not change the result.
         m_Faults.WriteAnalysisData(m_InData.faultsReportFileName.c_str());
     }
-    if (m_IsSrcEcho || m_IsTstEcho) {
-        // The echo listing is not part of this build.
-        std::fprintf(stderr, "Note: the echo listing is not available in this build.\n");
+    for (const EchoDataType kind : {kEchoSource, kEchoTest}) {
+        if (kind == kEchoSource ? m_IsSrcEcho : m_IsTstEcho) {
+            std::vector<EchoPoint> points;
+            if (const int echo = OnEchoDetect(m_Engine, kind, points); echo != 0) {
+                return echo;
+            }
+            PrintEcho(m_InData.faultsReportFileName.c_str(), kind, points);
+        }
     }
     if (m_IsTiming) {
         const double seconds =

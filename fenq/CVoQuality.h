@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 class CVoQuality {
 public:
@@ -54,6 +56,40 @@ public:
     std::array<TEstimate, 3> ChosenEstimates(double percent);
     // The spectrum-pairs file, when one is named; 0.
     int WriteSpecPairs();
+
+    // ---- Echo listing ----
+
+    enum EchoDataType : int { kEchoSource = 0, kEchoTest = 1 };
+
+    // One channel of one chunk of a recording.
+    struct InputChunk {
+        float startMs = 0.0f;
+        const float* samples = nullptr;  // owned by the caller
+        int count = 0;
+        int rate = 0;  // Hz
+        int channel = 0;
+    };
+
+    // One echo found in a chunk.
+    struct EchoPoint {
+        float startMs = 0.0f;   // chunk start
+        float duration = 0.0f;  // chunk length, s
+        float delayMs = 0.0f;
+        float levelDb = 0.0f;
+        int channel = 0;
+    };
+
+    // The echoes of the engine's source or test recording, chunk by chunk of the echo interval
+    // and channel by channel: 0, or the first non-zero code of the finder. The channels of a
+    // multi-channel recording held as a mix are read anew from the file the record names.
+    int OnEchoDetect(CMainVQProcessor& engine, EchoDataType kind, std::vector<EchoPoint>& points);
+    // One chunk through the echo finder, its echoes appended to points: the finder's code. A
+    // chunk without samples or too short for the delay range has no echo and is not read.
+    int OnCheckChunkForEchoMono(const InputChunk& chunk, std::vector<EchoPoint>& points);
+    // The list, appended to the named file or, without a name or when it does not open, on the
+    // console; every line ends with "\r\n".
+    void PrintEcho(const std::string& reportName, EchoDataType kind,
+                   const std::vector<EchoPoint>& points);
 
     // Names (false: the text does not fit its buffer; nothing changed).
     bool SetSrcVoiceFileName(const char* name);
