@@ -529,6 +529,24 @@ private:
                        std::int64_t pt);
     // The end of every band score: delta correction, band group, floor at 0, short factor.
     double FinishScore(double score, double excess, int n, bool report) const;
+    // What one band of a score gives: a weighted loss (the band is present in the source), the
+    // share of one band off (present in the test alone), or nothing.
+    struct TBandOutcome {
+        enum EKind { kNothing, kLoss, kExtra } kind = kNothing;
+        double loss = 0.0;         // weighted, before the cap
+        bool sourceAbove = false;  // the sign of the loss handed to the collector
+
+        static TBandOutcome Loss(double loss, bool sourceAbove) {
+            return {kLoss, loss, sourceAbove};
+        }
+
+        static TBandOutcome Extra(bool extra) { return {extra ? kExtra : kNothing, 0.0, false}; }
+    };
+
+    // The band loop of the scores: row(i, weight) gives each band's outcome; the losses are
+    // capped, reported and taken off 100, then FinishScore.
+    template <typename TTable, typename TRow>
+    double ScoreBands(const TTable* source, const TTable* test, bool report, TRow row);
     // Folds one band score over the parts and kinds of the last pass.
     template <typename TScore, typename TTables>
     double Integrate(TScore score, const TTables& speechSource, const TTables& speechTest,
