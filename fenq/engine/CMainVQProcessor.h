@@ -511,6 +511,10 @@ private:
 
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
+    // The entry points' store check: the FFT sizes recomputed from the edition's limit when the
+    // source store is empty, then both stores must hold two FFT halves; false with the code
+    // stored otherwise.
+    bool CheckStoreSizes(int sourceCode, int testCode);
     // Store checks of LOpenFiles after the reads; both stores are reset on a failure.
     int CheckOpenedStores();
     // Stores the code as the engine's error code and returns it.

@@ -6,7 +6,6 @@
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
 #include "fenq/engine/CMainVQProcessor_internal.h"
-#include "fenq/engine/FenqEdition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +30,6 @@ std::int64_t FindHop(int n, int rate) {
     return f > 0 ? static_cast<std::int64_t>(f) * std::max(2, (n / f) / 3) : 0;
 }
 
-void RecomputeFFTSizes(std::int32_t& power, std::int32_t& half, std::int32_t& twice) {
-    int size = 0;
-    CalculateFFTPower(dGlobalSRLimit[dFenqEdition], power, size, half, twice);
-}
-
-bool HoldsTwoHalvesOrMore(const CSmartSamples& store) {
-    return static_cast<std::int64_t>(store.GetNSamples()) >=
-           2 * static_cast<std::int64_t>(store.GetFFTHalfBufferSize());
-}
-
 }  // namespace
 
 double CMainVQProcessor::AllMainsInFilesFind(double& score) {
@@ -50,15 +39,7 @@ double CMainVQProcessor::AllMainsInFilesFind(double& score) {
 double CMainVQProcessor::main_FileFind(double& score) {
     m_ErrorCode = VQE_NONE;
     score = 0.0;
-    if (!m_Src.Check()) {
-        RecomputeFFTSizes(m_FFTPower, m_FFTHalfSize, m_FFTDoubleSize);
-    }
-    if (!HoldsTwoHalvesOrMore(m_Src)) {
-        m_ErrorCode = VQE_SRC_FIND_SHORT;
-        return -1.0;
-    }
-    if (!HoldsTwoHalvesOrMore(m_Tst)) {
-        m_ErrorCode = VQE_TST_FIND_SHORT;
+    if (!CheckStoreSizes(VQE_SRC_FIND_SHORT, VQE_TST_FIND_SHORT)) {
         return -1.0;
     }
     FLInit(true);
@@ -206,12 +187,7 @@ double CMainVQProcessor::main_VSignal(const float* source, int sourceCount, int 
                                       int correlationOnly) {
     m_ErrorCode = VQE_NONE;
     LOpenMemFiles(source, sourceCount, sourceRate, test, testCount, testRate);
-    if (!HoldsTwoHalvesOrMore(m_Src)) {
-        m_ErrorCode = VQE_SRC_FIND_SHORT;
-        return -1.0;
-    }
-    if (!HoldsTwoHalvesOrMore(m_Tst)) {
-        m_ErrorCode = VQE_TST_FIND_SHORT;
+    if (!CheckStoreSizes(VQE_SRC_FIND_SHORT, VQE_TST_FIND_SHORT)) {
         return -1.0;
     }
     FLInit(false);

@@ -255,6 +255,22 @@ bool CMainVQProcessor::IsShortFiles() {
     return isShort(m_Src) || isShort(m_Tst);
 }
 
+bool CMainVQProcessor::CheckStoreSizes(int sourceCode, int testCode) {
+    if (!m_Src.Check()) {
+        int size = 0;
+        CalculateFFTPower(SRLimit(), m_FFTPower, size, m_FFTHalfSize, m_FFTDoubleSize);
+    }
+    if (!HoldsTwoHalvesOrMore(m_Src)) {
+        m_ErrorCode = sourceCode;
+        return false;
+    }
+    if (!HoldsTwoHalvesOrMore(m_Tst)) {
+        m_ErrorCode = testCode;
+        return false;
+    }
+    return true;
+}
+
 double CMainVQProcessor::AllMainsFiles(int mode, CFaultsAnalyzer* collector) {
     m_Mode = mode;
     m_Collector = collector;
@@ -268,16 +284,7 @@ double CMainVQProcessor::main_V1(int mode) {
     // One engine serves many comparisons: each one starts without the code of an earlier one.
     m_ErrorCode = VQE_NONE;
     m_Mode = mode;
-    if (!m_Src.Check()) {
-        int size = 0;
-        CalculateFFTPower(SRLimit(), m_FFTPower, size, m_FFTHalfSize, m_FFTDoubleSize);
-    }
-    if (!HoldsTwoHalvesOrMore(m_Src)) {
-        m_ErrorCode = VQE_SRC_SHORT_DATA;
-        return -1.0;
-    }
-    if (!HoldsTwoHalvesOrMore(m_Tst)) {
-        m_ErrorCode = VQE_TST_SHORT_DATA;
+    if (!CheckStoreSizes(VQE_SRC_SHORT_DATA, VQE_TST_SHORT_DATA)) {
         return -1.0;
     }
     FLInit(false);

@@ -24,11 +24,6 @@ using namespace fenq_signals;
 constexpr int kRate = 8000;
 const std::string kEcho = std::string(TEST_DATA_DIR) + "/recordings/echo";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct TListed {
     int channel;
     int startMs;

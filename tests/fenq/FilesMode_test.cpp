@@ -58,15 +58,6 @@ double LineValue(const std::string& line, const std::string& label, const char* 
     return number == printed ? value : std::nan("");
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TMainRun Files(const std::string& source, const std::string& test,
                std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"-nologo", "-mode", "files", "-src", "file", source,

@@ -39,20 +39,6 @@ bool HaveRecordings() {
         GTEST_SKIP() << "no recordings in " << kDir << " (espeak-ng or sox missing)"; \
     }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The entries of a folder that hold `text`, in the platform's listing order.
 std::vector<std::string> Listed(const std::string& folder, const std::string& text) {
     std::vector<std::string> names;

@@ -11,23 +11,19 @@
 set -euo pipefail
 dir=${1:?usage: make_recordings.sh DIR}
 rm -rf "$dir/folder" "$dir/echo"
-if ! command -v espeak-ng >/dev/null 2>&1 || ! command -v sox >/dev/null 2>&1; then
-  echo "espeak-ng or sox missing: no recordings written"
-  exit 0
-fi
-phrases=(
-  "The quick brown fox jumps over the lazy dog."
-  "Please call me back at seven thirty tomorrow morning."
-  "Speech quality is measured over telephone lines."
-)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The three phrases of the voice activity tests, as raw 16-bit PCM at 8000 Hz.
+bash "$(dirname "$0")/../libs/sources/common/make_speech.sh" "$tmp/speech"
+if [ ! -f "$tmp/speech/phrase3.raw" ]; then
+  echo "no recordings written"
+  exit 0
+fi
+raw="-t raw -r 8000 -b 16 -e signed-integer -c 1"
 out="-D -r 8000 -b 16 -e signed-integer -c 1"
 mkdir -p "$tmp/folder/src" "$tmp/folder/tst" "$tmp/echo"
-for i in "${!phrases[@]}"; do
-  n=$((i + 1))
-  espeak-ng -w "$tmp/raw$n.wav" "${phrases[$i]}"
-  sox -R "$tmp/raw$n.wav" $out "$tmp/folder/src/p$n.wav" pad 0.5 1.0
+for n in 1 2 3; do
+  sox -R $raw "$tmp/speech/phrase$n.raw" $out "$tmp/folder/src/p$n.wav" pad 0.5 1.0
 done
 src=$tmp/folder/src
 tst=$tmp/folder/tst

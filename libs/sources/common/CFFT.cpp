@@ -2,6 +2,7 @@
 
 #include "libs/sources/common/CVAD.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -102,8 +103,9 @@ void BitReversePermute(float* x, std::int32_t n, const std::vector<std::int32_t>
 }
 
 // One stage of the transform over blocks of L points: the two-point butterfly at the head and
-// the middle of every block, then, for L of 8 and more, `rotate` on the four points j, h - j,
-// h + j and L - j of every block with the twiddle pair (cos, sin) of j.
+// the middle of every block, then, for L of 8 and more, `rotate` of the four points j, h - j,
+// h + j and L - j of every block with the twiddle pair (cos, sin) of j, written back in that
+// order.
 template <typename Rotate>
 void Stage(float* x, std::int32_t n, std::int32_t L, const std::vector<float>& cosTable,
            std::int32_t half, Rotate rotate) {
@@ -122,7 +124,12 @@ void Stage(float* x, std::int32_t n, std::int32_t L, const std::vector<float>& c
         const float c = cosTable[static_cast<std::size_t>(j * step)];
         const float s = cosTable[static_cast<std::size_t>(half - j * step)];
         for (std::int32_t b = 0; b < n; b += L) {
-            rotate(x[b + j], x[b + h - j], x[b + h + j], x[b + L - j], c, s);
+            const std::array<float, 4> out =
+                rotate(x[b + j], x[b + h - j], x[b + h + j], x[b + L - j], c, s);
+            x[b + j] = out[0];
+            x[b + h - j] = out[1];
+            x[b + h + j] = out[2];
+            x[b + L - j] = out[3];
         }
     }
 }
@@ -137,17 +144,10 @@ void CFFT::Direct(float* x) const {
     BitReversePermute(x, n, m_BitReverse);
     for (std::int32_t k = 1; k <= m_P; ++k) {
         Stage(x, n, std::int32_t{1} << k, m_Cos, m_Half,
-              [](float& p1, float& p2, float& p3, float& p4, float c, float s) {
-                  const float a1 = p1;
-                  const float a2 = p2;
-                  const float b1 = p3;
-                  const float b2 = p4;
+              [](float a1, float a2, float b1, float b2, float c, float s) {
                   const float t1 = c * b1 - s * b2;
                   const float t2 = s * b1 + c * b2;
-                  p1 = a1 + t1;
-                  p2 = a1 - t1;
-                  p3 = t2 - a2;
-                  p4 = t2 + a2;
+                  return std::array<float, 4>{a1 + t1, a1 - t1, t2 - a2, t2 + a2};
               });
     }
     // 2/n, written as 1/(n/2); a single point keeps the same 2/n.
@@ -168,17 +168,10 @@ void CFFT::Inverse(float* x) const {
     }
     for (std::int32_t k = m_P; k >= 1; --k) {
         Stage(x, n, std::int32_t{1} << k, m_Cos, m_Half,
-              [](float& p1, float& p2, float& p3, float& p4, float c, float s) {
-                  const float a1 = p1;
-                  const float a2 = p2;
-                  const float b1 = p3;
-                  const float b2 = p4;
+              [](float a1, float a2, float b1, float b2, float c, float s) {
                   const float d = a1 - a2;
                   const float e = b2 + b1;
-                  p1 = a1 + a2;
-                  p2 = b2 - b1;
-                  p3 = s * e + c * d;
-                  p4 = c * e - s * d;
+                  return std::array<float, 4>{a1 + a2, b2 - b1, s * e + c * d, c * e - s * d};
               });
     }
     BitReversePermute(x, n, m_BitReverse);
