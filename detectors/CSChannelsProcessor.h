@@ -84,7 +84,11 @@ public:
     }
 
     int GetFrameSize() override {
-        const double x = static_cast<double>(m_SampleRate) * D::kFrameTime;
+        return FrameSizeOf(static_cast<double>(m_SampleRate) * D::kFrameTime);
+    }
+
+    // x input samples rounded up, a fraction of at most 1e-7 dropped.
+    static int FrameSizeOf(double x) {
         if (x >= static_cast<double>(INT_MAX)) {
             return INT_MAX;
         }
@@ -267,6 +271,15 @@ public:
 
 protected:
     CSChannelsProcessor() = default;
+
+    // Readiness by the samples put per channel: more than `least`, else 13 ("too few data").
+    bool MoreSamplesThan(long least, int& notReadyCode) const {
+        if (m_Samples > least) {
+            return true;
+        }
+        notReadyCode = qdetErrTooFewData;
+        return false;
+    }
 
     // Hooks a detector may hide.
     bool BuildChannel(TRecord& /*record*/, long /*index*/) { return true; }

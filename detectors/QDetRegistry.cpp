@@ -2,6 +2,10 @@
 
 #include "detectors/CSClickDetector.h"
 #include "detectors/CSClippingDetector.h"
+#include "detectors/CSEchoDetectorCorr.h"
+#include "detectors/CSEchoDetectorEchoC.h"
+#include "detectors/CSEchoDetectorMono.h"
+#include "detectors/CSEchoDetectorRec.h"
 #include "detectors/CSSNRDetector.h"
 #include "detectors/CSStuckDetector.h"
 #include "detectors/QDetLib.h"
@@ -14,19 +18,23 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSSNRDetector, &TUDetectorResult::snr>(ctSNR, "SNR", qdetErrInitSNR),
     DetectorRow<CSClippingDetector, &TUDetectorResult::clipping>(ctAmpClipping, "AmpClipping",
                                                                  qdetErrInitClipping),
-    PendingRow(ctEchoCorr, "EchoCorr", qdetErrInitEcho),              // CSEchoDetectorCorr
-    PendingRow(ctEchoEchoC, "EchoEchoC", qdetErrInitEcho),            // CSEchoDetectorEchoC
+    DetectorRow<CSEchoDetectorCorr, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr",
+                                                                 qdetErrInitEcho),
+    DetectorRow<CSEchoDetectorEchoC, &TUDetectorResult::echoEchoC>(ctEchoEchoC, "EchoEchoC",
+                                                                   qdetErrInitEcho),
     DetectorRow<CSClickDetector, &TUDetectorResult::click>(ctClicking, "Clicking",
                                                            qdetErrMemoryClicking),
     DetectorRow<CSStuckDetector, &TUDetectorResult::stuck>(ctDeadAir, "DeadAir", qdetErrInitStuck),
     PendingRow(ctVADClipping, "VADClipping", qdetErrInitVADClipping), // CSVADClippingDetector
     PendingRow(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),                   // CSFuzzyDetector
     PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
-    PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
+    DetectorRow<CSEchoDetectorRec, &TUDetectorResult::echoRec>(ctEchoRec, "EchoRec",
+                                                               qdetErrInitEchoRec),
     PendingRow(ctDTMF, "DTMF", qdetErrInitDTMF),                      // CSDTMFDetector
     PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
     PendingRow(ctUnNSil, "UnNSil", qdetErrInitUnNSil),                // CSUnnaturalSilencesDetector
-    PendingRow(ctEchoMono, "EchoMono", qdetErrInitEchoMono),          // CSEchoDetectorMono
+    DetectorRow<CSEchoDetectorMono, &TUDetectorResult::echoMono>(ctEchoMono, "EchoMono",
+                                                                 qdetErrInitEchoMono),
     PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
     PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
     PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector

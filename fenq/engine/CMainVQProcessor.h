@@ -199,6 +199,9 @@ public:
     double main_V1(int mode);
     // The comparison pass of modes 0, 2 and 3: 0, or the error code (also stored).
     int FLPass();
+    // The echo step at the end of the pass: the strongest echo of each file, handed to the
+    // collector (with the echo option on and a collector attached).
+    void ProcessEcho();
 
     // Reads both files, applies the manual cuts and checks lengths and rates. 0 and the larger
     // sample count through `longest` (when given), or an error code (returned, not stored).

@@ -51,4 +51,15 @@ inline std::vector<float> NoiseWithEcho(std::size_t n, std::size_t delay, float 
     return out;
 }
 
+// Two mono signals as one interleaved two-channel signal, as long as the shorter.
+inline std::vector<short> Stereo(const std::vector<short>& a, const std::vector<short>& b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    std::vector<short> out(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = a[i];
+        out[2 * i + 1] = b[i];
+    }
+    return out;
+}
+
 }  // namespace echo_fixtures

@@ -10,6 +10,25 @@
 #include <limits>
 #include <new>
 
+ECHOTEST_INPUT EchoSearchDefaults(float* samples, std::int32_t rate, std::int64_t count) {
+    ECHOTEST_INPUT in{};
+    in.samples = samples;
+    in.rate = rate;
+    in.count = count;
+    in.minDelayMs = 50;
+    in.bufferLimitMs = 10000;
+    in.peakRatio = 7.5f;
+    in.spanMs = 25.0f;
+    in.lpPass = 2000.0f;
+    in.lpStop = 3000.0f;
+    in.lpAtt = 20.0f;
+    in.minRMS = 0.0001f;
+    in.isUseAntiphase = true;
+    in.localFactor = 1.0f;
+    in.globalFactor = 1.0f;
+    return in;
+}
+
 #if !defined(COMMON_FLAVOUR_FENQ)
 namespace echo_lib {
 #endif
@@ -171,7 +190,10 @@ std::vector<float> CEchoLib::do_fft(std::vector<float>& x, const SPROP& p, std::
     if (L < 1 || D < 0 || H < 0 || D + H >= L || L - 1 - D <= 0) {
         return {};
     }
-    const std::size_t P = static_cast<std::size_t>(1) << NextPow2(static_cast<unsigned long>(L - 1));
+    // At least 2L - 1 points, so that the zero extension keeps the correlation linear: with
+    // only L points it would be circular and every echo at lag d would show again at P - d.
+    const std::size_t P = static_cast<std::size_t>(1)
+                          << NextPow2(static_cast<unsigned long>(2 * L - 2));
     if (!PrepareFFT(P)) {
         m_Error = kErrFFTMemory;
         return {};

@@ -34,6 +34,10 @@ struct ECHOTEST_INPUT {
     float globalFactor;  // scales the whole-range threshold
 };
 
+// The usual search settings (those of the mono echo detector's defaults) for a block of count
+// samples at rate Hz: echoes from 50 ms on, the whole block analysed, antiphase on.
+ECHOTEST_INPUT EchoSearchDefaults(float* samples, std::int32_t rate, std::int64_t count);
+
 // count (0..50) pairs of floats: delay in seconds, level in dB.
 struct ECHOTEST_OUTPUT {
     std::int32_t count;

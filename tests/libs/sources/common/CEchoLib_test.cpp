@@ -18,22 +18,7 @@ constexpr float kLevelTol = 1.5f;  // dB: the noise's own correlation spreads th
 
 // The mono echo detector's search settings over x at 8000 Hz.
 ECHOTEST_INPUT Input(std::vector<float>& x) {
-    ECHOTEST_INPUT in{};
-    in.samples = x.data();
-    in.rate = 8000;
-    in.count = static_cast<std::int64_t>(x.size());
-    in.minDelayMs = 50;
-    in.bufferLimitMs = 10000;
-    in.peakRatio = 7.5f;
-    in.spanMs = 25.0f;
-    in.lpPass = 2000.0f;
-    in.lpStop = 3000.0f;
-    in.lpAtt = 20.0f;
-    in.minRMS = 0.0001f;
-    in.isUseAntiphase = true;
-    in.localFactor = 1.0f;
-    in.globalFactor = 1.0f;
-    return in;
+    return EchoSearchDefaults(x.data(), 8000, static_cast<std::int64_t>(x.size()));
 }
 
 // The echoes of one run as (delay s, level dB); the pair array is freed here.
@@ -48,23 +33,6 @@ std::vector<std::pair<float, float>> Find(ECHOTEST_INPUT in, int expectedCode = 
     EXPECT_EQ(out.count == 0, out.pairs == nullptr);
     std::free(out.pairs);
     return echoes;
-}
-
-// The autocorrelation of a block of 2^k samples is circular: an echo at lag d also shows at
-// 2^k - d, with the same level. Those mirrors are dropped here.
-std::vector<std::pair<float, float>> Unmirrored(std::vector<std::pair<float, float>> echoes,
-                                                std::size_t n = 32768) {
-    std::vector<std::pair<float, float>> out;
-    for (const auto& e : echoes) {
-        bool mirror = false;
-        for (const auto& f : echoes) {
-            mirror = mirror || std::fabs(e.first + f.first - n / 8000.0f) < 1e-4f;
-        }
-        if (!mirror || e.first * 8000.0f < n / 2.0f) {
-            out.push_back(e);
-        }
-    }
-    return out;
 }
 
 TEST(CEchoLib, PowersOfTwo) {
@@ -92,7 +60,7 @@ TEST(CEchoLib, NoiseWithHalfAmplitudeCopy) {
     for (const int delay : {400, 800, 960, 2000}) {
         SCOPED_TRACE(delay);
         std::vector<float> x = NoiseWithEcho(32768, static_cast<std::size_t>(delay), 0.5f, 0.3f);
-        const auto echoes = Unmirrored(Find(Input(x)));
+        const auto echoes = Find(Input(x));
         ASSERT_EQ(echoes.size(), 1u);
         EXPECT_NEAR(echoes[0].first, delay / 8000.0f, 1e-6f);
         EXPECT_NEAR(echoes[0].second, expected, kLevelTol);
@@ -109,7 +77,7 @@ TEST(CEchoLib, QuietOrConstantBlockHasNoEcho) {
 TEST(CEchoLib, AntiphaseFindsAnInvertedCopy) {
     std::vector<float> x = NoiseWithEcho(32768, 800, -0.5f, 0.3f);
     ECHOTEST_INPUT in = Input(x);
-    const auto found = Unmirrored(Find(in));
+    const auto found = Find(in);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].first, 0.1f, 1e-6f);
     in.isUseAntiphase = false;
@@ -136,7 +104,7 @@ TEST(CEchoLib, CloseLagsMergeIntoTheStrongerOne) {
     for (std::size_t i = 0; i < x.size(); ++i) {
         x[i] += y[i] - base[i];  // a second copy 10 ms later at 0.3
     }
-    const auto echoes = Unmirrored(Find(Input(x)));
+    const auto echoes = Find(Input(x));
     ASSERT_EQ(echoes.size(), 1u);
     EXPECT_NEAR(echoes[0].first, 0.1f, 1e-6f);
 }
@@ -172,12 +140,12 @@ TEST(CEchoLib, FailedLowPassDesignAnalysesUnfiltered) {
     in.isLPFir = true;
     in.lpPass = 3000.0f;
     in.lpStop = 2000.0f;  // crossed edges
-    const auto echoes = Unmirrored(Find(in));
+    const auto echoes = Find(in);
     ASSERT_EQ(echoes.size(), 1u);
     EXPECT_NEAR(echoes[0].first, 0.1f, 1e-6f);
     in.lpPass = 2000.0f;  // a valid design filters first and still finds it
     in.lpStop = 3000.0f;
-    const auto filtered = Unmirrored(Find(in));
+    const auto filtered = Find(in);
     ASSERT_FALSE(filtered.empty());
     EXPECT_NEAR(filtered[0].first, 0.1f, 0.002f);
 }
@@ -190,10 +158,9 @@ TEST(CEchoLib, EqualSizedBlocksReuseTheFinder) {
         ECHOTEST_INPUT in = Input(x);
         ECHOTEST_OUTPUT out{};
         ASSERT_EQ(finder.run(&in, &out), 0);
-        ASSERT_EQ(out.count, 2);  // the echo and its circular mirror
+        // The correlation is linear: no mirror of the echo at 32768 - delay.
+        ASSERT_EQ(out.count, 1);
         EXPECT_NEAR(out.pairs[0], delay / 8000.0f, 1e-6f);
-        EXPECT_NEAR(out.pairs[2], (32768 - delay) / 8000.0f, 1e-6f);
-        EXPECT_EQ(out.pairs[1], out.pairs[3]);
         std::free(out.pairs);
     }
 }

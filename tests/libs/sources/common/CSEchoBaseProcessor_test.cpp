@@ -18,19 +18,7 @@ constexpr bool kFenq = true;
 constexpr bool kFenq = false;
 #endif
 
-ECHOTEST_INPUT Settings() {
-    ECHOTEST_INPUT in{};
-    in.rate = 8000;
-    in.minDelayMs = 50;
-    in.bufferLimitMs = 10000;
-    in.peakRatio = 7.5f;
-    in.spanMs = 25.0f;
-    in.minRMS = 0.0001f;
-    in.isUseAntiphase = true;
-    in.localFactor = 1.0f;
-    in.globalFactor = 1.0f;
-    return in;
-}
+ECHOTEST_INPUT Settings() { return EchoSearchDefaults(nullptr, 8000, 0); }
 
 std::vector<short> Shorts(const std::vector<float>& x) {
     std::vector<short> out(x.size());
@@ -51,7 +39,6 @@ TEST(CSEchoBaseProcessor, FindsTheEchoOfABlock) {
     EXPECT_EQ(a.p->GetFrameSize(), 16);
     ECHOTEST_INPUT in = Settings();
     ASSERT_EQ(a.p->SetAny(NAME("InitStruct"), &in), 0);
-    // 24000 samples: the correlation is zero-extended to 32768, so no circular mirror shows.
     const std::vector<short> x = Shorts(echo_fixtures::NoiseWithEcho(24000, 960, 0.5f, 0.3f));
     EXPECT_EQ(a.p->PutSound(x.data(), static_cast<long>(x.size())), 24000);
     ASSERT_TRUE(a.p->IsResulted());
