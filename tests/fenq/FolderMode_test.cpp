@@ -89,18 +89,14 @@ TEST(FolderMode, EveryFileGetsItsRowAndAFailureDoesNotSpillOntoTheNext) {
     ASSERT_EQ(lines.size(), listed.size() + 2) << run.output;
     EXPECT_EQ(lines.front(), "FName\tPercent\tMOS\tPESQ");
     EXPECT_EQ(lines.back(), "6 files are processed!");
-    bool goodAfterFailure = false;
-    bool failed = false;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const std::string& name = listed[i];
         const std::string& row = lines[i + 1];
         SCOPED_TRACE(row);
         if (name == "short.wav" || name == "orphan.wav") {
             EXPECT_EQ(row, name + kError);
-            failed = true;
             continue;
         }
-        goodAfterFailure = goodAfterFailure || failed;
         EXPECT_EQ(row, name + FilesModeColumns(name, {"-ratem", "%mp"}));
         if (name == "p3.wav" || name == "p3.wav.bak") {
             EXPECT_EQ(row, name + "\t100,00\t5,00\t4,50");
@@ -110,8 +106,41 @@ TEST(FolderMode, EveryFileGetsItsRowAndAFailureDoesNotSpillOntoTheNext) {
             EXPECT_EQ(row.find("100,00"), std::string::npos);
         }
     }
-    // The listing order of this platform puts good files after a failed one.
-    EXPECT_TRUE(goodAfterFailure);
+}
+
+// Whatever the platform's listing order: a folder whose too-short file is listed before good
+// ones (the short file is renamed until it is not last), and every later row has its estimates.
+TEST(FolderMode, TheFilesListedAfterAFailureKeepTheirEstimates) {
+    REQUIRE_RECORDINGS();
+    TTempFile base("order");
+    const std::string folder = base.path();
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string good = ReadText(kSrc + "/p3.wav");
+    const std::vector<std::string> goods = {"g1.wav", "g2.wav", "g3.wav"};
+    for (const std::string& name : goods) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << good;
+    }
+    std::string shortName = "short0.wav";
+    std::ofstream(folder + "/" + shortName, std::ios::binary) << ReadText(kSrc + "/short.wav");
+    for (int k = 1; k < 50 && Listed(folder, ".wav").back() == shortName; ++k) {
+        const std::string renamed = "short" + std::to_string(k) + ".wav";
+        ASSERT_EQ(std::rename((folder + "/" + shortName).c_str(), (folder + "/" + renamed).c_str()),
+                  0);
+        shortName = renamed;
+    }
+    const std::vector<std::string> listed = Listed(folder, ".wav");
+    ASSERT_NE(listed.back(), shortName);
+    const TMainRun run = Folder(folder, ".wav", folder);
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), listed.size() + 2) << run.output;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(lines[i + 1],
+                  listed[i] + (listed[i] == shortName ? std::string(kError) : "\t100,00\t5,00"));
+    }
+    for (const std::string& name : listed) {
+        std::remove((folder + "/" + name).c_str());
+    }
+    rmdir(folder.c_str());
 }
 
 TEST(FolderMode, TheReportFileTakesHeaderAndRowsAndTheConsoleTheCount) {
