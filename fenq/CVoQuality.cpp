@@ -104,9 +104,14 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
         // A report that cannot be written does not change the result.
         m_Faults.WriteAnalysisData(m_InData.faultsReportFileName.c_str());
     }
-    if (m_IsSrcEcho || m_IsTstEcho) {
-        // The echo listing is not part of this build.
-        std::fprintf(stderr, "Note: the echo listing is not available in this build.\n");
+    for (const EchoDataType kind : {kEchoSource, kEchoTest}) {
+        if (kind == kEchoSource ? m_IsSrcEcho : m_IsTstEcho) {
+            std::vector<EchoPoint> points;
+            if (const int echo = OnEchoDetect(m_Engine, kind, points); echo != 0) {
+                return echo;
+            }
+            PrintEcho(m_InData.faultsReportFileName.c_str(), kind, points);
+        }
     }
     if (m_IsTiming) {
         const double seconds =
@@ -114,6 +119,15 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
         std::printf("Calculating time %f sec.\n", seconds);
     }
     return 0;
+}
+
+std::array<CVoQuality::TEstimate, 3> CVoQuality::ChosenEstimates(double percent) {
+    if (!m_IsOutMOS && !m_IsOutPESQ) {
+        m_IsOutPercent = true;
+    }
+    return {TEstimate{m_IsOutPercent, percent},
+            TEstimate{m_IsOutMOS, m_IsOutMOS ? m_Engine.DoRetToMOS(percent) : 0.0},
+            TEstimate{m_IsOutPESQ, m_IsOutPESQ ? DoRetToPESQ(percent, m_LinksPoints) : 0.0}};
 }
 
 void CVoQuality::PrintEstimates(double percent) {
@@ -124,17 +138,15 @@ void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
     if (m_InData.faultsReportFileName.IsEmpty()) {
         return;
     }
-    if (!m_IsOutMOS && !m_IsOutPESQ) {
-        m_IsOutPercent = true;
+    const std::array<TEstimate, 3> estimates = ChosenEstimates(percent);
+    if (estimates[0].chosen) {
+        m_Faults.SetQualityValuePercent(estimates[0].value);
     }
-    if (m_IsOutPercent) {
-        m_Faults.SetQualityValuePercent(percent);
+    if (estimates[1].chosen) {
+        m_Faults.SetQualityValueMOS(estimates[1].value);
     }
-    if (m_IsOutMOS) {
-        m_Faults.SetQualityValueMOS(m_Engine.DoRetToMOS(percent));
-    }
-    if (m_IsOutPESQ) {
-        m_Faults.SetQualityValuePESQ(DoRetToPESQ(percent, m_LinksPoints));
+    if (estimates[2].chosen) {
+        m_Faults.SetQualityValuePESQ(estimates[2].value);
     }
 }
 
@@ -166,10 +178,6 @@ int CVoQuality::WriteSpecPairs() {
 
 int CVoQuality::OnTestsFindInFiles() {
     return ReportModeNotBuilt("find");
-}
-
-int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
-    return ReportModeNotBuilt("folder");
 }
 
 bool CVoQuality::SetSrcVoiceFileName(const char* name) {

@@ -11,9 +11,12 @@
 #include "fenq/engine/CMainVQProcessor.h"
 #include "fenq/synthesis/CSignalBands.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 class CVoQuality {
 public:
@@ -73,10 +76,58 @@ public:
     void PrintEstimates(double percent);
     // The same estimates to the reasons collector, when a reasons report file is named.
     void AddQualityResultsToAnalyzer(double percent);
+    // The estimate columns of one folder row ("\t" and "%3.2f" with a decimal comma each) and
+    // the line end, to the report or, when it is null, to the console.
+    void PrintQualityFile(std::FILE* report, double percent);
+
+    // One estimate of a percentage: whether it is shown, and its value.
+    struct TEstimate {
+        bool chosen;
+        double value;
+    };
+
+    // Percent, MOS-like and PESQ-like values in that order; the percentage is chosen whenever
+    // neither of the others is (and stays chosen).
+    std::array<TEstimate, 3> ChosenEstimates(double percent);
+
     // The spectrum pairs of the last comparison to the "-specp" file (text lines with decimal
     // commas, or JSON with JSON output) and to the reasons collector; a file that cannot be
     // written is skipped. Returns 0.
     int WriteSpecPairs();
+
+    // ---- Echo listing ----
+
+    enum EchoDataType : int { kEchoSource = 0, kEchoTest = 1 };
+
+    // One channel of one chunk of a recording.
+    struct InputChunk {
+        float startMs = 0.0f;
+        const float* samples = nullptr;  // owned by the caller
+        int count = 0;
+        int rate = 0;  // Hz
+        int channel = 0;
+    };
+
+    // One echo found in a chunk.
+    struct EchoPoint {
+        float startMs = 0.0f;   // chunk start
+        float duration = 0.0f;  // chunk length, s
+        float delayMs = 0.0f;
+        float levelDb = 0.0f;
+        int channel = 0;
+    };
+
+    // The echoes of the engine's source or test recording, chunk by chunk of the echo interval
+    // and channel by channel: 0, or the first non-zero code of the finder. The channels of a
+    // multi-channel recording held as a mix are read anew from the file the record names.
+    int OnEchoDetect(CMainVQProcessor& engine, EchoDataType kind, std::vector<EchoPoint>& points);
+    // One chunk through the echo finder, its echoes appended to points: the finder's code. A
+    // chunk without samples or too short for the delay range has no echo and is not read.
+    int OnCheckChunkForEchoMono(const InputChunk& chunk, std::vector<EchoPoint>& points);
+    // The list, appended to the named file or, without a name or when it does not open, on the
+    // console; every line ends with "\r\n".
+    void PrintEcho(const std::string& reportName, EchoDataType kind,
+                   const std::vector<EchoPoint>& points);
 
     // Names (false: the text does not fit its buffer; nothing changed).
     bool SetSrcVoiceFileName(const char* name);

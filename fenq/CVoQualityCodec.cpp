@@ -7,6 +7,7 @@
 #include "fenq/engine/FenqEdition.h"
 #include "fenq/engine/QualityMappings.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -181,24 +182,16 @@ void CVoQuality::PrintQuality(double percent) {
 }
 
 std::string CVoQuality::FormatQuality(double percent) {
-    if (!m_IsOutMOS && !m_IsOutPESQ) {
-        m_IsOutPercent = true;
-    }
+    const char* const formats[] = {"\tPercent value\t%3.2lf\n", "\tMOS value    \t%3.2lf\n",
+                                   "\tPESQ value   \t%3.2lf\n"};
     std::string text;
     char line[64];
-    if (m_IsOutPercent) {
-        std::snprintf(line, sizeof(line), "\tPercent value\t%3.2lf\n", percent);
-        text += line;
-    }
-    if (m_IsOutMOS) {
-        std::snprintf(line, sizeof(line), "\tMOS value    \t%3.2lf\n",
-                      m_Engine.DoRetToMOS(percent));
-        text += line;
-    }
-    if (m_IsOutPESQ) {
-        std::snprintf(line, sizeof(line), "\tPESQ value   \t%3.2lf\n",
-                      DoRetToPESQ(percent, m_LinksPoints));
-        text += line;
+    const std::array<TEstimate, 3> estimates = ChosenEstimates(percent);
+    for (std::size_t i = 0; i < estimates.size(); ++i) {
+        if (estimates[i].chosen) {
+            std::snprintf(line, sizeof(line), formats[i], estimates[i].value);
+            text += line;
+        }
     }
     return text;
 }

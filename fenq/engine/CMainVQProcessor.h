@@ -214,6 +214,42 @@ public:
     void FLInit(bool findMode);
     // Releases what FLInit and the set-up allocated (stores and marks included).
     void FLFini();
+    // ---- Find mode and the alternative passes (reached by nothing in the programs) ----
+
+    // Find mode on the opened files: where the test recording lies in the source, in
+    // seconds; -1.0 when not found, -2.0 for a test under 2 s, -3.0 for a test longer than
+    // the source, -4.0 for a test shorter than its FFT; -1.0 with code 14 / 15 for stores below
+    // two FFT halves. The best score goes out through `score` (0 when not found).
+    double AllMainsInFilesFind(double& score);
+    double main_FileFind(double& score);
+    double FLFileFind(double& score);
+    // The in-memory comparison of the codec path: with correlationOnly 0 the band comparison
+    // of the pass, otherwise the waveform correlation; times the pitch, SNR and activity terms.
+    double main_VSignal(const float* source, int sourceCount, int sourceRate, const float* test,
+                        int testCount, int testRate, int correlationOnly);
+    // main_VSignal with a collector (correlationOnly 0), or the plain waveform correlation.
+    double AllMains(const float* source, int sourceCount, int sourceRate, const float* test,
+                    int testCount, int testRate, int correlationOnly, CFaultsAnalyzer* collector);
+    // A pass that gathers each band kind's scores over the parts: GetSpareStatistic(kind) for
+    // speech, GetSpareStatistic(6 + kind) for pauses. 0 or the error code (stored).
+    int FLPassSignal();
+    // Spectral correlation of the frames where both recordings are active (after FLInit).
+    void CrPass();
+    // Feeds both correlators with the frame spectra of s and t taken at the same 10 ms steps,
+    // where `marks` is active; nothing when the two FFTs differ in size or from the 2-D
+    // correlator's line count.
+    void ProcessCrData(CSmartSamples* s, CSmartSamples* t, const CFFT* fs, const CFFT* ft,
+                       CCorrelator* correlator, CCorrelator2D* correlator2D, const TVMarks& marks);
+    // Mean value of the accumulator's local maxima strictly between 60 and 600 Hz (by the
+    // FFT's bin rule); 0 when there is none.
+    static double GetAvg(const CIntegrator& accumulator, const CFFT& fft);
+
+    const CNeutralizer& GetSpareStatistic(int i) const { return m_Spare.at(Index(i)); }
+
+    const CCorrelator& GetCorrelator() const { return m_Correlator; }
+
+    const CCorrelator2D& GetCorrelator2D() const { return m_Correlator2D; }
+
     // Sets the number of parts from a store's length (codec path).
     void CalculateCodedDataPerts(CSmartSamples* store);
     // One of the two recordings is shorter than the short-file length.
@@ -513,16 +549,49 @@ private:
 
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
+    // The entry points' store check: the FFT sizes recomputed from the edition's limit when the
+    // source store is empty, then both stores must hold two FFT halves; false with the code
+    // stored otherwise.
+    bool CheckStoreSizes(int sourceCode, int testCode);
     // Store checks of LOpenFiles after the reads; both stores are reset on a failure.
     int CheckOpenedStores();
     // Stores the code as the engine's error code and returns it.
     int Fail(int code);
     // Trimming of one recording by its trim options (pass steps 8 and 9).
     void Trim(int signal);
+    // Voice activity marks, start and end of both recordings, with their span checks (the
+    // two-FFT-halves one when asked and the comparison is not short): 0 or the code (stored).
+    int MarkActivity(bool checkHalves);
+    // The number of parts, the part lengths ps and pt, the duration and activity factor, and
+    // the timing facts for the collector.
+    void SplitIntoParts(std::int64_t& ps, std::int64_t& pt);
+    // Part p of both recordings into their accumulators, from srcPos (ps samples) and tstPos
+    // (pt samples), then CutFluids on the four: 0 or code 12 / 13 (stored).
+    int AccumulatePart(int p, std::int64_t srcPos, std::int64_t ps, std::int64_t tstPos,
+                       std::int64_t pt);
     // The end of every band score: delta correction, band group, floor at 0, short factor.
     double FinishScore(double score, double excess, int n, bool report) const;
     int GetSigIntegratorSize(int signal) const;
     int FillSigSpectrum(int signal, float* out) const;
+
+    // What one band of a score gives: a weighted loss (the band is present in the source), the
+    // share of one band off (present in the test alone), or nothing.
+    struct TBandOutcome {
+        enum EKind { kNothing, kLoss, kExtra } kind = kNothing;
+        double loss = 0.0;         // weighted, before the cap
+        bool sourceAbove = false;  // the sign of the loss handed to the collector
+
+        static TBandOutcome Loss(double loss, bool sourceAbove) {
+            return {kLoss, loss, sourceAbove};
+        }
+
+        static TBandOutcome Extra(bool extra) { return {extra ? kExtra : kNothing, 0.0, false}; }
+    };
+
+    // The band loop of the scores: row(i, weight) gives each band's outcome; the losses are
+    // capped, reported and taken off 100, then FinishScore.
+    template <typename TTable, typename TRow>
+    double ScoreBands(const TTable* source, const TTable* test, bool report, TRow row);
     // Folds one band score over the parts and kinds of the last pass.
     template <typename TScore, typename TTables>
     double Integrate(TScore score, const TTables& speechSource, const TTables& speechTest,

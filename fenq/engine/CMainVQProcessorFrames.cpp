@@ -202,3 +202,36 @@ void CMainVQProcessor::CompactBands(CTVBandsTable* a, const CTVBandsTable* b, in
         }
     }
 }
+
+void CMainVQProcessor::ProcessCrData(CSmartSamples* s, CSmartSamples* t, const CFFT* fs,
+                                     const CFFT* ft, CCorrelator* correlator,
+                                     CCorrelator2D* correlator2D, const TVMarks& marks) {
+    const int n = fs->GetSize();
+    const int half = n / 2;
+    if (n < 2 || ft->GetSize() != n || correlator2D->GetCount() != half) {
+        return;
+    }
+    const int srcStep = s->GetSampleRate() / 100;
+    const int tstStep = t->GetSampleRate() / 100;
+    if (srcStep < 1 || tstStep < 1) {
+        return;
+    }
+    const int hop = GetHop(n, s->GetSampleRate());
+    CFrameSpectra source(*s, *fs);
+    CFrameSpectra test(*t, *ft);
+    for (std::int64_t mark = 0; mark < static_cast<std::int64_t>(marks.size()); mark += hop) {
+        const std::int64_t ps = mark * srcStep;
+        const std::int64_t pt = mark * tstStep;
+        if (ps + n > s->GetNSamples() || pt + n > t->GetNSamples()) {
+            break;
+        }
+        if (marks[static_cast<std::size_t>(mark)] <= 0) {
+            continue;
+        }
+        // The two spectra live in the two helpers' own buffers.
+        const float* x = source.At(ps);
+        const float* y = test.At(pt);
+        correlator2D->AddData(x, y);
+        correlator->AddData(x, y, half);
+    }
+}

@@ -84,6 +84,99 @@ void CMainVQProcessor::Trim(int signal) {
     }
 }
 
+int CMainVQProcessor::MarkActivity(bool checkHalves) {
+    TVSignalFacts& fs = m_Facts[0];
+    TVSignalFacts& ft = m_Facts[1];
+    fs.start = ProcessVAD(&m_Src, m_Marks[0], fs.end);
+    ft.start = ProcessVAD(&m_Tst, m_Marks[1], ft.end);
+    if (fs.end == 0) {
+        return Fail(VQE_SRC_NO_ACTIVITY);
+    }
+    if (ft.end == 0) {
+        return Fail(VQE_TST_NO_ACTIVITY);
+    }
+    const int srcRate = m_Src.GetSampleRate();
+    const int tstRate = m_Tst.GetSampleRate();
+    const std::int64_t srcSpan = static_cast<std::int64_t>(fs.end) - fs.start;
+    const std::int64_t tstSpan = static_cast<std::int64_t>(ft.end) - ft.start;
+    if (checkHalves && !m_IsShort) {
+        if (srcSpan < 2 * static_cast<std::int64_t>(m_Src.GetFFTHalfBufferSize())) {
+            return Fail(VQE_SRC_SHORT_DATA);
+        }
+        if (tstSpan < 2 * static_cast<std::int64_t>(m_Tst.GetFFTHalfBufferSize())) {
+            return Fail(VQE_TST_SHORT_DATA);
+        }
+    }
+    // The activity agreement walks the spans in 10 ms steps: a span of less than one step
+    // (possible in a short comparison) has nothing to walk.
+    if (srcSpan / (srcRate / 100) < 1) {
+        return Fail(VQE_SRC_SHORT_DATA);
+    }
+    if (tstSpan / (tstRate / 100) < 1) {
+        return Fail(VQE_TST_SHORT_DATA);
+    }
+    return VQE_NONE;
+}
+
+void CMainVQProcessor::SplitIntoParts(std::int64_t& ps, std::int64_t& pt) {
+    CFaultsAnalyzer* const fa = m_Collector;
+    const TVSignalFacts& fs = m_Facts[0];
+    const TVSignalFacts& ft = m_Facts[1];
+    const int srcRate = m_Src.GetSampleRate();
+    const int tstRate = m_Tst.GetSampleRate();
+    CalculateNLinkPoints(&m_Src, m_Src.GetNSamples(), fs.start, m_Marks[0]);
+    if (m_IsShort) {
+        m_Parts = 1;
+    }
+    ps = (static_cast<std::int64_t>(fs.end) - fs.start) / m_Parts;
+    pt = (static_cast<std::int64_t>(ft.end) - ft.start) / m_Parts;
+
+    // Duration and activity factor.
+    const double ds = static_cast<double>(ps) / srcRate;
+    const double dt = static_cast<double>(pt) / tstRate;
+    const double longer = std::max(ds, dt);
+    double factor = longer > 0.0 ? 1.0 - std::fabs(ds - dt) / (2.0 * longer) : 1.0;
+    const double activity = ProcessVads(m_Marks[0], fs.end, fs.start, m_Marks[1], ft.end,
+                                        ft.start, srcRate, tstRate);
+    factor *= activity;
+    m_Factor = factor;
+
+    // Timing facts, in seconds.
+    if (fa != nullptr) {
+        const bool srcTrimmed = m_Options.isSrcTrim && !m_IsShort;
+        const bool tstTrimmed = m_Options.isTstTrim && !m_IsShort;
+        const double bs = srcTrimmed ? 0.0 : static_cast<double>(srcRate / 2);
+        const double bt = tstTrimmed ? 0.0 : static_cast<double>(tstRate / 2);
+        fa->SetInitialDelay(static_cast<double>(fs.start) / srcRate,
+                            static_cast<double>(ft.start) / tstRate);
+        fa->SetFinalDelay(static_cast<double>(m_Src.GetNSamples() - fs.end) / srcRate,
+                          static_cast<double>(m_Tst.GetNSamples() - ft.end) / tstRate);
+        fa->SetSignalsLength((m_Src.GetNSamples() - bs) / srcRate,
+                             (m_Tst.GetNSamples() - bt) / tstRate);
+        fa->SetActivityDistortion(activity);
+    }
+}
+
+int CMainVQProcessor::AccumulatePart(int p, std::int64_t srcPos, std::int64_t ps,
+                                     std::int64_t tstPos, std::int64_t pt) {
+    const std::size_t i = Index(p);
+    if (ProcessData(&m_Src, static_cast<int>(srcPos + ps), static_cast<int>(srcPos), &m_FFT[0],
+                    &m_Speech[0][i], &m_Pause[0][i], m_SpeechSNR[0][i].data(),
+                    m_PauseSNR[0][i].data(), m_Marks[0], m_PsyFilters[0], &m_Lens[0][i]) != 0) {
+        return Fail(VQE_SRC_SHORT_DATA);
+    }
+    if (ProcessData(&m_Tst, static_cast<int>(tstPos + pt), static_cast<int>(tstPos), &m_FFT[1],
+                    &m_Speech[1][i], &m_Pause[1][i], m_SpeechSNR[1][i].data(),
+                    m_PauseSNR[1][i].data(), m_Marks[1], m_PsyFilters[1], &m_Lens[1][i]) != 0) {
+        return Fail(VQE_TST_SHORT_DATA);
+    }
+    for (CIntegrator* accumulator :
+         {&m_Speech[0][i], &m_Pause[0][i], &m_Speech[1][i], &m_Pause[1][i]}) {
+        accumulator->CutFluids();
+    }
+    return VQE_NONE;
+}
+
 int CMainVQProcessor::FLPass() {
     CFaultsAnalyzer* const fa = m_Collector;
     TVSignalFacts& fs = m_Facts[0];
@@ -160,34 +253,11 @@ int CMainVQProcessor::FLPass() {
     }
 
     // 12, 13, 14. Voice activity and the spans it leaves.
-    fs.start = ProcessVAD(&m_Src, m_Marks[0], fs.end);
-    ft.start = ProcessVAD(&m_Tst, m_Marks[1], ft.end);
-    if (fs.end == 0) {
-        return Fail(VQE_SRC_NO_ACTIVITY);
+    if (const int code = MarkActivity(true); code != VQE_NONE) {
+        return code;
     }
-    if (ft.end == 0) {
-        return Fail(VQE_TST_NO_ACTIVITY);
-    }
-    const int srcRate = m_Src.GetSampleRate();
-    const int tstRate = m_Tst.GetSampleRate();
     const std::int64_t srcSpan = static_cast<std::int64_t>(fs.end) - fs.start;
     const std::int64_t tstSpan = static_cast<std::int64_t>(ft.end) - ft.start;
-    if (!m_IsShort) {
-        if (srcSpan < 2 * static_cast<std::int64_t>(m_Src.GetFFTHalfBufferSize())) {
-            return Fail(VQE_SRC_SHORT_DATA);
-        }
-        if (tstSpan < 2 * static_cast<std::int64_t>(m_Tst.GetFFTHalfBufferSize())) {
-            return Fail(VQE_TST_SHORT_DATA);
-        }
-    }
-    // The activity agreement walks the spans in 10 ms steps: a span of less than one step
-    // (possible in a short comparison) has nothing to walk.
-    if (srcSpan / (srcRate / 100) < 1) {
-        return Fail(VQE_SRC_SHORT_DATA);
-    }
-    if (tstSpan / (tstRate / 100) < 1) {
-        return Fail(VQE_TST_SHORT_DATA);
-    }
 
     // 15 .. 18. Background spectra and their band tables.
     ProcessAvlData(&m_Src, fs.start, fs.end, &m_FFT[0], &m_Background[0], m_Marks[0],
@@ -204,39 +274,11 @@ int CMainVQProcessor::FLPass() {
     FillTables(&m_Background[0], m_BackgroundBands[0].data(), kSpeechKinds);
     FillTables(&m_Background[1], m_BackgroundBands[1].data(), kSpeechKinds);
 
-    // 19, 20. Parts and their lengths.
-    CalculateNLinkPoints(&m_Src, m_Src.GetNSamples(), fs.start, m_Marks[0]);
-    if (m_IsShort) {
-        m_Parts = 1;
-    }
+    // 19 .. 22. Parts, their lengths, the duration and activity factor, the timing facts.
+    std::int64_t ps = 0;
+    std::int64_t pt = 0;
+    SplitIntoParts(ps, pt);
     const int parts = m_Parts;
-    const std::int64_t ps = srcSpan / parts;
-    const std::int64_t pt = tstSpan / parts;
-
-    // 21. Duration and activity factor.
-    const double ds = static_cast<double>(ps) / srcRate;
-    const double dt = static_cast<double>(pt) / tstRate;
-    const double longer = std::max(ds, dt);
-    double factor = longer > 0.0 ? 1.0 - std::fabs(ds - dt) / (2.0 * longer) : 1.0;
-    const double activity = ProcessVads(m_Marks[0], fs.end, fs.start, m_Marks[1], ft.end,
-                                        ft.start, srcRate, tstRate);
-    factor *= activity;
-    m_Factor = factor;
-
-    // 22. Timing facts, in seconds.
-    if (fa != nullptr) {
-        const bool srcTrimmed = m_Options.isSrcTrim && !m_IsShort;
-        const bool tstTrimmed = m_Options.isTstTrim && !m_IsShort;
-        const double bs = srcTrimmed ? 0.0 : static_cast<double>(srcRate / 2);
-        const double bt = tstTrimmed ? 0.0 : static_cast<double>(tstRate / 2);
-        fa->SetInitialDelay(static_cast<double>(fs.start) / srcRate,
-                            static_cast<double>(ft.start) / tstRate);
-        fa->SetFinalDelay(static_cast<double>(m_Src.GetNSamples() - fs.end) / srcRate,
-                          static_cast<double>(m_Tst.GetNSamples() - ft.end) / tstRate);
-        fa->SetSignalsLength((m_Src.GetNSamples() - bs) / srcRate,
-                             (m_Tst.GetNSamples() - bt) / tstRate);
-        fa->SetActivityDistortion(activity);
-    }
 
     // 23. Active speech ratios (a file with no whole frame in its span, or no counted mark,
     // has none).
@@ -263,23 +305,11 @@ int CMainVQProcessor::FLPass() {
     std::int64_t tstPos = ft.start;
     for (int p = 0; p < parts; ++p) {
         const std::size_t i = Index(p);
-        if (ProcessData(&m_Src, static_cast<int>(srcPos + ps), static_cast<int>(srcPos), &m_FFT[0],
-                        &m_Speech[0][i], &m_Pause[0][i], m_SpeechSNR[0][i].data(),
-                        m_PauseSNR[0][i].data(), m_Marks[0], m_PsyFilters[0],
-                        &m_Lens[0][i]) != 0) {
-            return Fail(VQE_SRC_SHORT_DATA);
-        }
-        if (ProcessData(&m_Tst, static_cast<int>(tstPos + pt), static_cast<int>(tstPos), &m_FFT[1],
-                        &m_Speech[1][i], &m_Pause[1][i], m_SpeechSNR[1][i].data(),
-                        m_PauseSNR[1][i].data(), m_Marks[1], m_PsyFilters[1],
-                        &m_Lens[1][i]) != 0) {
-            return Fail(VQE_TST_SHORT_DATA);
+        if (const int code = AccumulatePart(p, srcPos, ps, tstPos, pt); code != VQE_NONE) {
+            return code;
         }
         CIntegrator* const four[] = {&m_Speech[0][i], &m_Pause[0][i], &m_Speech[1][i],
                                      &m_Pause[1][i]};
-        for (CIntegrator* accumulator : four) {
-            accumulator->CutFluids();
-        }
         if (m_Options.isSmartNorm) {
             MatchLevels(m_Speech[0][i], m_Speech[1][i]);
             MatchLevels(m_Pause[0][i], m_Pause[1][i]);

@@ -85,13 +85,33 @@ double CMainVQProcessor::FinishScore(double score, double excess, int n, bool re
     return m_IsShort ? score * kShortFactor : score;
 }
 
-double CMainVQProcessor::GetQuality(const CTVBandsTable* source, const CTVBandsTable* test,
-                                    bool report) {
+template <typename TTable, typename TRow>
+double CMainVQProcessor::ScoreBands(const TTable* source, const TTable* test, bool report,
+                                    TRow row) {
     const int n = std::min(source->GetAmountOfBands(), test->GetAmountOfBands());
     const int column = m_Options.bwtCoeffType;
     double score = 100.0;
     double excess = 0.0;
     for (int i = 0; i < n; ++i) {
+        const double w = source->GetCoefficient(i, column);
+        const TBandOutcome band = row(i, w);
+        if (band.kind == TBandOutcome::kLoss) {
+            const double loss = CappedLoss(w, band.loss, excess);
+            if (report && m_Collector != nullptr) {
+                const auto& edges = (*source)[i];
+                m_Collector->AddOneBand(edges.lo, edges.hi, band.sourceAbove ? loss : -loss);
+            }
+            score -= loss;
+        } else if (band.kind == TBandOutcome::kExtra) {
+            score -= 100.0 / n;
+        }
+    }
+    return FinishScore(score, excess, n, report);
+}
+
+double CMainVQProcessor::GetQuality(const CTVBandsTable* source, const CTVBandsTable* test,
+                                    bool report) {
+    return ScoreBands(source, test, report, [&](int i, double w) {
         const TVBand& s = (*source)[i];
         const double a = s.value;
         const double b = (*test)[i].value;
@@ -100,31 +120,20 @@ double CMainVQProcessor::GetQuality(const CTVBandsTable* source, const CTVBandsT
             if (b < a) {
                 d = d * d;  // a missing part of the spectrum counts less than an added one
             }
-            const double w = source->GetCoefficient(i, column);
-            const double loss = CappedLoss(w, w * (d * FrequencyFactor(s.centre) * 100.0), excess);
-            if (report && m_Collector != nullptr) {
-                m_Collector->AddOneBand(s.lo, s.hi, a > b ? loss : -loss);
-            }
-            score -= loss;
-        } else if (std::fabs(b) > 0.01 && std::fabs(b) > std::fabs(a)) {
-            score -= 100.0 / n;
+            return TBandOutcome::Loss(w * (d * FrequencyFactor(s.centre) * 100.0), a > b);
         }
-    }
-    return FinishScore(score, excess, n, report);
+        return TBandOutcome::Extra(std::fabs(b) > 0.01 && std::fabs(b) > std::fabs(a));
+    });
 }
 
-double CMainVQProcessor::GetSNRQuality(const CTVSNRBandsTable* source,
-                                       const CTVSNRBandsTable* test, bool report) {
-    const int n = std::min(source->GetAmountOfBands(), test->GetAmountOfBands());
-    const int column = m_Options.bwtCoeffType;
+double CMainVQProcessor::GetSNRQuality(const CTVSNRBandsTable* source, const CTVSNRBandsTable* test,
+                                       bool report) {
     const auto& items = m_Options.snrEvalItems;
     int enabled = 0;
     for (bool on : items) {
         enabled += on ? 1 : 0;
     }
-    double score = 100.0;
-    double excess = 0.0;
-    for (int i = 0; i < n; ++i) {
+    return ScoreBands(source, test, report, [&](int i, double w) {
         const TVSNRBand& s = (*source)[i];
         const TVSNRBand& t = (*test)[i];
         const float sSpread = static_cast<float>(s.spread.mean);
@@ -132,7 +141,9 @@ double CMainVQProcessor::GetSNRQuality(const CTVSNRBandsTable* source,
         // The means are single precision, the presence limit is not: a mean of exactly 0.001f
         // lies above 0.001.
         if (std::fabs(static_cast<double>(sSpread)) > 0.001) {
-            auto mean = [](const CNeutralizer& c) { return static_cast<double>(static_cast<float>(c.mean)); };
+            auto mean = [](const CNeutralizer& c) {
+                return static_cast<double>(static_cast<float>(c.mean));
+            };
             double sum = 0.0;
             if (items[0]) {
                 sum += RelativeDifference(sSpread, tSpread);
@@ -155,44 +166,26 @@ double CMainVQProcessor::GetSNRQuality(const CTVSNRBandsTable* source,
                 sum += RelativeDifference(mean(s.meanToFloor), mean(t.meanToFloor));
             }
             const double d = enabled > 0 ? sum / enabled : 0.0;
-            const double w = source->GetCoefficient(i, column);
-            const double loss = CappedLoss(w, w * d * 100.0, excess);
-            if (report && m_Collector != nullptr) {
-                m_Collector->AddOneBand(s.lo, s.hi, sSpread > tSpread ? loss : -loss);
-            }
-            score -= loss;
-        } else if (std::fabs(tSpread) > 0.01f && std::fabs(tSpread) > std::fabs(sSpread)) {
-            score -= 100.0 / n;
+            return TBandOutcome::Loss(w * d * 100.0, sSpread > tSpread);
         }
-    }
-    return FinishScore(score, excess, n, report);
+        return TBandOutcome::Extra(std::fabs(tSpread) > 0.01f &&
+                                   std::fabs(tSpread) > std::fabs(sSpread));
+    });
 }
 
-double CMainVQProcessor::GetSMFQuality(const CTVSNRBandsTable* source,
-                                       const CTVSNRBandsTable* test, bool report) {
-    const int n = std::min(source->GetAmountOfBands(), test->GetAmountOfBands());
-    const int column = m_Options.bwtCoeffType;
-    double score = 100.0;
-    double excess = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const TVSNRBand& band = (*source)[i];
-        const float s = static_cast<float>(band.flatness.mean);
+double CMainVQProcessor::GetSMFQuality(const CTVSNRBandsTable* source, const CTVSNRBandsTable* test,
+                                       bool report) {
+    return ScoreBands(source, test, report, [&](int i, double w) {
+        const float s = static_cast<float>((*source)[i].flatness.mean);
         const float t = static_cast<float>((*test)[i].flatness.mean);
         if (std::fabs(static_cast<double>(s)) > 0.001) {
             double d = 2.0 * std::fabs(static_cast<double>(s) - t) /
                        (std::fabs(static_cast<double>(s)) + std::fabs(static_cast<double>(t)));
             d = s <= t ? d * d : std::sqrt(d);
-            const double w = source->GetCoefficient(i, column);
-            const double loss = CappedLoss(w, w * d * 100.0, excess);
-            if (report && m_Collector != nullptr) {
-                m_Collector->AddOneBand(band.lo, band.hi, s > t ? loss : -loss);
-            }
-            score -= loss;
-        } else if (std::fabs(t) > 0.01f && std::fabs(t) > std::fabs(s)) {
-            score -= 100.0 / n;
+            return TBandOutcome::Loss(w * d * 100.0, s > t);
         }
-    }
-    return FinishScore(score, excess, n, report);
+        return TBandOutcome::Extra(std::fabs(t) > 0.01f && std::fabs(t) > std::fabs(s));
+    });
 }
 
 double CMainVQProcessor::GetQualityDiapason(const CTVBandsTable* source, const CTVBandsTable* test,

@@ -2,6 +2,7 @@
 // releasing the per-comparison objects.
 
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/engine/CMainVQProcessor_internal.h"
 #include "fenq/engine/FenqEdition.h"
 #include "fenq/psycho/BandDivisions.h"
 
@@ -111,6 +112,28 @@ int CMainVQProcessor::LOpenFiles(const char* sourcePath, const char* testPath, i
     return VQE_NONE;
 }
 
+namespace vq_internal {
+
+int PartsByLength(const CSmartSamples& store) {
+    const std::int64_t usable = static_cast<std::int64_t>(store.GetNSamples()) -
+                                2 * static_cast<std::int64_t>(store.GetFFTHalfBufferSize());
+    const std::int64_t seconds = usable / store.GetSampleRate();
+    struct TStep {
+        std::int64_t below;
+        int parts;
+    };
+    constexpr TStep kSteps[] = {{9, 1},  {21, 2},  {36, 3},  {46, 4},
+                                {61, 5}, {91, 6}, {121, 7}, {181, 8}};
+    for (const TStep& step : kSteps) {
+        if (seconds < step.below) {
+            return step.parts;
+        }
+    }
+    return 9;
+}
+
+}  // namespace vq_internal
+
 int CMainVQProcessor::CheckOpenedStores() {
     const int srcRate = m_Src.GetSampleRate();
     const int tstRate = m_Tst.GetSampleRate();
@@ -219,22 +242,7 @@ void CMainVQProcessor::CalculateCodedDataPerts(CSmartSamples* store) {
     if (store == nullptr || store->GetSampleRate() < 1) {
         return;
     }
-    const std::int64_t usable = static_cast<std::int64_t>(store->GetNSamples()) -
-                                2 * static_cast<std::int64_t>(store->GetFFTHalfBufferSize());
-    const std::int64_t seconds = usable / store->GetSampleRate();
-    struct TStep {
-        std::int64_t below;
-        int parts;
-    };
-    constexpr TStep kSteps[] = {{9, 1},  {21, 2},  {36, 3},  {46, 4},
-                                {61, 5}, {91, 6}, {121, 7}, {181, 8}};
-    m_Options.nParts = 9;
-    for (const TStep& step : kSteps) {
-        if (seconds < step.below) {
-            m_Options.nParts = step.parts;
-            break;
-        }
-    }
+    m_Options.nParts = vq_internal::PartsByLength(*store);
 }
 
 bool CMainVQProcessor::IsShortFiles() {
@@ -245,6 +253,22 @@ bool CMainVQProcessor::IsShortFiles() {
         return static_cast<double>(store.GetNSamples()) < limit;
     };
     return isShort(m_Src) || isShort(m_Tst);
+}
+
+bool CMainVQProcessor::CheckStoreSizes(int sourceCode, int testCode) {
+    if (!m_Src.Check()) {
+        int size = 0;
+        CalculateFFTPower(SRLimit(), m_FFTPower, size, m_FFTHalfSize, m_FFTDoubleSize);
+    }
+    if (!HoldsTwoHalvesOrMore(m_Src)) {
+        m_ErrorCode = sourceCode;
+        return false;
+    }
+    if (!HoldsTwoHalvesOrMore(m_Tst)) {
+        m_ErrorCode = testCode;
+        return false;
+    }
+    return true;
 }
 
 double CMainVQProcessor::AllMainsFiles(int mode, CFaultsAnalyzer* collector) {
@@ -260,16 +284,7 @@ double CMainVQProcessor::main_V1(int mode) {
     // One engine serves many comparisons: each one starts without the code of an earlier one.
     m_ErrorCode = VQE_NONE;
     m_Mode = mode;
-    if (!m_Src.Check()) {
-        int size = 0;
-        CalculateFFTPower(SRLimit(), m_FFTPower, size, m_FFTHalfSize, m_FFTDoubleSize);
-    }
-    if (!HoldsTwoHalvesOrMore(m_Src)) {
-        m_ErrorCode = VQE_SRC_SHORT_DATA;
-        return -1.0;
-    }
-    if (!HoldsTwoHalvesOrMore(m_Tst)) {
-        m_ErrorCode = VQE_TST_SHORT_DATA;
+    if (!CheckStoreSizes(VQE_SRC_SHORT_DATA, VQE_TST_SHORT_DATA)) {
         return -1.0;
     }
     FLInit(false);

@@ -1,11 +1,15 @@
 #pragma once
-// An argument vector for in-process calls of the fenq command line: writable copies of the
-// texts (the help pass empties some in place), with "fenq" as argv[0] and a null at argv[argc].
+// An argument vector for in-process calls of the fenq command line (writable copies of the
+// texts, as the help pass empties some in place, with "fenq" as argv[0] and a null at argv[argc]),
+// and the console-text and file-text helpers of the fenq tests.
 
 #include "fenq/VQcmd.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,4 +53,20 @@ inline std::string CapturedCmdError(int code) {
     testing::internal::CaptureStdout();
     TranslateCMDErrors(code);
     return testing::internal::GetCapturedStdout();
+}
+
+// The lines of a console text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A whole file as bytes; empty when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -61,20 +61,6 @@ double LineValue(const std::string& line, const std::string& label, const char* 
     return number == printed ? value : std::nan("");
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TMainRun Files(const std::string& source, const std::string& test,
                std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"-nologo", "-mode", "files", "-src", "file", source,
@@ -288,13 +274,13 @@ TEST(FilesMode, TheJSONReasonsReportStatesWhatTheTextReportStates) {
                                    {"-ratem", "%mp", "-fau", json.path(), "-output", "json"});
     EXPECT_EQ(textRun.status, 0);
     EXPECT_EQ(jsonRun.output, textRun.output);
-    const std::string report = ReadFile(json.path());
+    const std::string report = ReadText(json.path());
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.back(), '\n');
     const rapidjson::Document d = fenq_reports::Parse(report);
     ASSERT_TRUE(d.IsObject() && d.HasMember("FenqReport"));
     const rapidjson::Value& r = d["FenqReport"];
-    fenq_reports::ExpectSameReport(r, ReadFile(text.path()));
+    fenq_reports::ExpectSameReport(r, ReadText(text.path()));
     // The estimates of the console, at full precision.
     const std::vector<std::string> lines = Lines(jsonRun.output);
     ASSERT_EQ(lines.size(), 4u);
@@ -342,7 +328,7 @@ TEST(FilesMode, SpectrumPairsComeOutAsTextLinesOrAsJSONWithEveryCount) {
         EXPECT_EQ(textRun.status, 0);
         EXPECT_EQ(jsonRun.output, textRun.output);  // the file changes nothing on the console
 
-        const std::string content = ReadFile(text.path());
+        const std::string content = ReadText(text.path());
         ASSERT_FALSE(content.empty());
         EXPECT_EQ(content.back(), '\n');
         const std::vector<std::string> lines = Lines(content);
@@ -361,7 +347,7 @@ TEST(FilesMode, SpectrumPairsComeOutAsTextLinesOrAsJSONWithEveryCount) {
                   100.0);
         EXPECT_LT(test.back(), source.back());  // the test has lost its high band
 
-        const rapidjson::Document d = fenq_reports::Parse(ReadFile(json.path()));
+        const rapidjson::Document d = fenq_reports::Parse(ReadText(json.path()));
         ASSERT_TRUE(d.IsObject() && d.HasMember("SpectrumPairs"));
         const rapidjson::Value& pairs = d["SpectrumPairs"];
         EXPECT_EQ(pairs["PairsNumber"].GetInt(), count);
@@ -372,7 +358,7 @@ TEST(FilesMode, SpectrumPairsComeOutAsTextLinesOrAsJSONWithEveryCount) {
             EXPECT_NEAR(pair["Test"].GetDouble(), test[static_cast<std::size_t>(i)], 0.005);
         }
         // The same pairs reach the reasons report.
-        const rapidjson::Document r = fenq_reports::Parse(ReadFile(reasons.path()));
+        const rapidjson::Document r = fenq_reports::Parse(ReadText(reasons.path()));
         ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
         ASSERT_TRUE(r["FenqReport"].HasMember("SpectrumPairs"));
         EXPECT_TRUE(r["FenqReport"]["SpectrumPairs"] == pairs);
@@ -390,8 +376,8 @@ TEST(FilesMode, SpectrumPairsWithoutSpectraLeaveTheirMessageInTheFile) {
               {"-qt", "naturalness", "-specp", "8", pairs.path(), "-fau", reasons.path(),
                "-output", "json"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadFile(pairs.path()), "Source file is too short!\n");
-    const rapidjson::Document r = fenq_reports::Parse(ReadFile(reasons.path()));
+    EXPECT_EQ(ReadText(pairs.path()), "Source file is too short!\n");
+    const rapidjson::Document r = fenq_reports::Parse(ReadText(reasons.path()));
     ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
     EXPECT_FALSE(r["FenqReport"].HasMember("SpectrumPairs"));
 }

@@ -172,10 +172,8 @@ TEST(FenqStartup, OutputAndExitStatus) {
          {"-nologo", "-mode", "generate"},
          "Error: The test signal can't be saved. File opening error!\n",
          kMinusOne},
-        {"mode_folder",
-         {"-nologo", "-mode", "folder"},
-         "Error: the folder mode is not built yet.\n",
-         kMinusOne},
+        // Folder mode without a folder to list: the header alone, and success.
+        {"mode_folder", {"-nologo", "-mode", "folder"}, "FName\tPercent\tMOS\n", 0},
         {"mode_then_pause",
          {"-mode", "files", "-gch", "-nologo"},
          "Error opening source file!\nError: Can't calculate Quality!\n" + kPause,

@@ -2,8 +2,10 @@
 
 #include "libs/sources/common/CVAD.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,46 +91,64 @@ void CFFT::ImposeWindow(float* frame) const {
     }
 }
 
+namespace {
+
+void BitReversePermute(float* x, std::int32_t n, const std::vector<std::int32_t>& reverse) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t r = reverse[static_cast<std::size_t>(i)];
+        if (i < r) {
+            std::swap(x[i], x[r]);
+        }
+    }
+}
+
+// One stage of the transform over blocks of L points: the two-point butterfly at the head and
+// the middle of every block, then, for L of 8 and more, `rotate` of the four points j, h - j,
+// h + j and L - j of every block with the twiddle pair (cos, sin) of j, written back in that
+// order.
+template <typename Rotate>
+void Stage(float* x, std::int32_t n, std::int32_t L, const std::vector<float>& cosTable,
+           std::int32_t half, Rotate rotate) {
+    const std::int32_t h = L / 2;
+    for (std::int32_t b = 0; b < n; b += L) {
+        const float a = x[b];
+        const float c = x[b + h];
+        x[b] = a + c;
+        x[b + h] = a - c;
+    }
+    if (L < 8) {
+        return;
+    }
+    const std::int32_t step = n / h;
+    for (std::int32_t j = 1; j < L / 4; ++j) {
+        const float c = cosTable[static_cast<std::size_t>(j * step)];
+        const float s = cosTable[static_cast<std::size_t>(half - j * step)];
+        for (std::int32_t b = 0; b < n; b += L) {
+            const std::array<float, 4> out =
+                rotate(x[b + j], x[b + h - j], x[b + h + j], x[b + L - j], c, s);
+            x[b + j] = out[0];
+            x[b + h - j] = out[1];
+            x[b + h + j] = out[2];
+            x[b + L - j] = out[3];
+        }
+    }
+}
+
+}  // namespace
+
 void CFFT::Direct(float* x) const {
     const std::int32_t n = m_N;
     if (n < 1) {
         return;
     }
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t r = m_BitReverse[static_cast<std::size_t>(i)];
-        if (i < r) {
-            std::swap(x[i], x[r]);
-        }
-    }
+    BitReversePermute(x, n, m_BitReverse);
     for (std::int32_t k = 1; k <= m_P; ++k) {
-        const std::int32_t L = std::int32_t{1} << k;
-        const std::int32_t h = L / 2;
-        for (std::int32_t b = 0; b < n; b += L) {
-            const float a = x[b];
-            const float c = x[b + h];
-            x[b] = a + c;
-            x[b + h] = a - c;
-        }
-        if (L < 8) {
-            continue;
-        }
-        const std::int32_t step = n / h;
-        for (std::int32_t j = 1; j < L / 4; ++j) {
-            const float c = m_Cos[static_cast<std::size_t>(j * step)];
-            const float s = m_Cos[static_cast<std::size_t>(m_Half - j * step)];
-            for (std::int32_t b = 0; b < n; b += L) {
-                const float a1 = x[b + j];
-                const float a2 = x[b + h - j];
-                const float b1 = x[b + h + j];
-                const float b2 = x[b + L - j];
-                const float t1 = c * b1 - s * b2;
-                const float t2 = s * b1 + c * b2;
-                x[b + j] = a1 + t1;
-                x[b + h - j] = a1 - t1;
-                x[b + h + j] = t2 - a2;
-                x[b + L - j] = t2 + a2;
-            }
-        }
+        Stage(x, n, std::int32_t{1} << k, m_Cos, m_Half,
+              [](float a1, float a2, float b1, float b2, float c, float s) {
+                  const float t1 = c * b1 - s * b2;
+                  const float t2 = s * b1 + c * b2;
+                  return std::array<float, 4>{a1 + t1, a1 - t1, t2 - a2, t2 + a2};
+              });
     }
     // 2/n, written as 1/(n/2); a single point keeps the same 2/n.
     const float scale = m_Half > 0 ? 1.0f / static_cast<float>(m_Half) : 2.0f;
@@ -147,41 +167,14 @@ void CFFT::Inverse(float* x) const {
         x[m_Half] *= 0.5f;
     }
     for (std::int32_t k = m_P; k >= 1; --k) {
-        const std::int32_t L = std::int32_t{1} << k;
-        const std::int32_t h = L / 2;
-        for (std::int32_t b = 0; b < n; b += L) {
-            const float a = x[b];
-            const float c = x[b + h];
-            x[b] = a + c;
-            x[b + h] = a - c;
-        }
-        if (L < 8) {
-            continue;
-        }
-        const std::int32_t step = n / h;
-        for (std::int32_t j = 1; j < L / 4; ++j) {
-            const float c = m_Cos[static_cast<std::size_t>(j * step)];
-            const float s = m_Cos[static_cast<std::size_t>(m_Half - j * step)];
-            for (std::int32_t b = 0; b < n; b += L) {
-                const float a1 = x[b + j];
-                const float a2 = x[b + h - j];
-                const float b1 = x[b + h + j];
-                const float b2 = x[b + L - j];
-                const float d = a1 - a2;
-                const float e = b2 + b1;
-                x[b + j] = a1 + a2;
-                x[b + h - j] = b2 - b1;
-                x[b + h + j] = s * e + c * d;
-                x[b + L - j] = c * e - s * d;
-            }
-        }
+        Stage(x, n, std::int32_t{1} << k, m_Cos, m_Half,
+              [](float a1, float a2, float b1, float b2, float c, float s) {
+                  const float d = a1 - a2;
+                  const float e = b2 + b1;
+                  return std::array<float, 4>{a1 + a2, b2 - b1, s * e + c * d, c * e - s * d};
+              });
     }
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t r = m_BitReverse[static_cast<std::size_t>(i)];
-        if (i < r) {
-            std::swap(x[i], x[r]);
-        }
-    }
+    BitReversePermute(x, n, m_BitReverse);
 }
 
 void CFFT::Spectrum(const float* packed, float* power) const {

@@ -204,14 +204,27 @@ void CSmartSamples::ResetSamplesArray() {
     Free(m_Int32);
 }
 
-void CSmartSamples::SetFromShort(const std::int16_t* s, int n) {
+namespace {
+
+float ToStoreSample(std::int16_t s) {
+    return static_cast<float>(s) * kFromShort;
+}
+
+float ToStoreSample(float f) {
+    return f;
+}
+
+}  // namespace
+
+template <typename T>
+void CSmartSamples::SetFrom(const T* x, int n) {
     Reset();
-    if (s == nullptr || n < 1) {
+    if (x == nullptr || n < 1) {
         return;
     }
     m_Float.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        m_Float[static_cast<std::size_t>(i)] = static_cast<float>(s[i]) * kFromShort;
+        m_Float[static_cast<std::size_t>(i)] = ToStoreSample(x[i]);
     }
     m_NSamples = n;
     m_NChannels = 1;
@@ -220,26 +233,14 @@ void CSmartSamples::SetFromShort(const std::int16_t* s, int n) {
     SetFFTPower(13);
 }
 
-void CSmartSamples::SetFromFloat(const float* f, int n) {
-    Reset();
-    if (f == nullptr || n < 1) {
-        return;
-    }
-    m_Float.assign(f, f + n);
-    m_NSamples = n;
-    m_NChannels = 1;
-    m_SampleRate = 8000;
-    m_Bits = 16;
-    SetFFTPower(13);
-}
-
-void CSmartSamples::AddFromShort(const std::int16_t* s, int n) {
+template <typename T>
+void CSmartSamples::AddFrom(const T* x, int n) {
     // Without a float array there is nothing to append to, whatever the count says.
     if (m_Float.empty()) {
-        SetFromShort(s, n);
+        SetFrom(x, n);
         return;
     }
-    if (s == nullptr || n < 1) {
+    if (x == nullptr || n < 1) {
         return;
     }
     const std::size_t old = Counted();
@@ -249,29 +250,26 @@ void CSmartSamples::AddFromShort(const std::int16_t* s, int n) {
     std::vector<float> grown(old + static_cast<std::size_t>(n));
     std::copy(m_Float.begin(), m_Float.begin() + static_cast<std::ptrdiff_t>(old), grown.begin());
     for (int i = 0; i < n; ++i) {
-        grown[old + static_cast<std::size_t>(i)] = static_cast<float>(s[i]) * kFromShort;
+        grown[old + static_cast<std::size_t>(i)] = ToStoreSample(x[i]);
     }
     m_Float.swap(grown);
     m_NSamples = static_cast<int>(m_Float.size());
 }
 
+void CSmartSamples::SetFromShort(const std::int16_t* s, int n) {
+    SetFrom(s, n);
+}
+
+void CSmartSamples::SetFromFloat(const float* f, int n) {
+    SetFrom(f, n);
+}
+
+void CSmartSamples::AddFromShort(const std::int16_t* s, int n) {
+    AddFrom(s, n);
+}
+
 void CSmartSamples::AddFromFloat(const float* f, int n) {
-    if (m_Float.empty()) {
-        SetFromFloat(f, n);
-        return;
-    }
-    if (f == nullptr || n < 1) {
-        return;
-    }
-    const std::size_t old = Counted();
-    if (old + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxCount)) {
-        return;
-    }
-    std::vector<float> grown(old + static_cast<std::size_t>(n));
-    std::copy(m_Float.begin(), m_Float.begin() + static_cast<std::ptrdiff_t>(old), grown.begin());
-    std::copy(f, f + n, grown.begin() + static_cast<std::ptrdiff_t>(old));
-    m_Float.swap(grown);
-    m_NSamples = static_cast<int>(m_Float.size());
+    AddFrom(f, n);
 }
 
 bool CSmartSamples::ApplayFromShort() {

@@ -145,6 +145,12 @@ private:
     // before an append is stale.
     bool ShortViewUsable() const;
     void SetFFTFromRate();
+    // The bodies of SetFromShort / SetFromFloat and AddFromShort / AddFromFloat: 16-bit samples
+    // are scaled by 1 / 32768, float samples taken as they are.
+    template <typename T>
+    void SetFrom(const T* x, int n);
+    template <typename T>
+    void AddFrom(const T* x, int n);
     // Samples from .. to-1 go to the front of the float array and, with withShorts, of a
     // usable 16-bit view; the positions from to - from up to oldCount become zero.
     void MoveToFront(std::size_t from, std::size_t to, std::size_t oldCount,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -223,21 +224,36 @@ float RoundedSum(Acc sum) {
     return static_cast<float>(std::clamp(sum, -kMax, kMax));
 }
 
-// Weighted sum of the channels of each frame, accumulated in Acc.
-template <typename Acc, typename Decode>
-void MixFrames(const unsigned char* data, std::int64_t frames, int channels, std::size_t width,
-               const float* weights, float* out, Decode decode) {
-    const std::size_t frameBytes = width * static_cast<std::size_t>(channels);
+// Weighted sum of the channels of each frame of Width-byte samples, accumulated in the type the
+// decoder returns (double for the 32-bit encodings, whose samples float cannot hold exactly).
+template <auto Decode, std::size_t Width>
+void MixFrames(const unsigned char* data, std::int64_t frames, int channels, const float* weights,
+               float* out) {
+    using Acc = decltype(Decode(data));
+    const std::size_t frameBytes = Width * static_cast<std::size_t>(channels);
     for (std::int64_t j = 0; j < frames; ++j) {
         const unsigned char* frame = data + static_cast<std::size_t>(j) * frameBytes;
         Acc sum = 0;
         for (int ch = 0; ch < channels; ++ch) {
             sum += static_cast<Acc>(weights[ch]) *
-                   static_cast<Acc>(decode(frame + static_cast<std::size_t>(ch) * width));
+                   static_cast<Acc>(Decode(frame + static_cast<std::size_t>(ch) * Width));
         }
         out[j] = RoundedSum(sum);
     }
 }
+
+// The mixer of each encoding the reader converts.
+struct TEncodingMixer {
+    int format;
+    void (*mix)(const unsigned char*, std::int64_t, int, const float*, float*);
+};
+
+constexpr TEncodingMixer kMixers[] = {
+    {eSFPcm16, MixFrames<DecodePcm16, 2>},     {eSFPcm8, MixFrames<DecodePcm8, 1>},
+    {eSFALaw, MixFrames<DecodeALaw, 1>},       {eSFMuLaw, MixFrames<DecodeMuLaw, 1>},
+    {eSFPcm24, MixFrames<DecodePcm24, 3>},     {eSFPcm32, MixFrames<DecodePcm32, 4>},
+    {eSFFloat32, MixFrames<DecodeFloat32, 4>},
+};
 
 }  // namespace
 
@@ -624,33 +640,13 @@ std::vector<float> CSmartSamples::TranslateToNormalFormat(const unsigned char* d
     float weights[128];
     FillChWeights(weights);
     std::vector<float> out(static_cast<std::size_t>(sizes.capacity), 0.0f);
-    const int c = m_NChannels;
-    const std::int64_t f = sizes.frames;
-    switch (m_SampleFormat) {
-        case eSFPcm16:
-            MixFrames<float>(data, f, c, 2, weights, out.data(), DecodePcm16);
-            break;
-        case eSFPcm8:
-            MixFrames<float>(data, f, c, 1, weights, out.data(), DecodePcm8);
-            break;
-        case eSFALaw:
-            MixFrames<float>(data, f, c, 1, weights, out.data(), DecodeALaw);
-            break;
-        case eSFMuLaw:
-            MixFrames<float>(data, f, c, 1, weights, out.data(), DecodeMuLaw);
-            break;
-        case eSFPcm24:
-            MixFrames<float>(data, f, c, 3, weights, out.data(), DecodePcm24);
-            break;
-        case eSFPcm32:
-            MixFrames<double>(data, f, c, 4, weights, out.data(), DecodePcm32);
-            break;
-        case eSFFloat32:
-            MixFrames<double>(data, f, c, 4, weights, out.data(), DecodeFloat32);
-            break;
-        default:
-            return {};
+    const auto mixer =
+        std::find_if(std::begin(kMixers), std::end(kMixers),
+                     [this](const TEncodingMixer& m) { return m.format == m_SampleFormat; });
+    if (mixer == std::end(kMixers)) {
+        return {};
     }
+    mixer->mix(data, sizes.frames, m_NChannels, weights, out.data());
     count = static_cast<int>(sizes.count);
     capacity = static_cast<int>(sizes.capacity);
     return out;
