@@ -16,15 +16,12 @@ constexpr float kMinRate = 4000.0f;
 constexpr float kMaxAmplitude = 32769.0f;
 constexpr float kPostMaskingOffset = 45.0f;  // dB taken off before the post-masking decay
 constexpr int kBlock = 32;                    // bins per floor block of the tonal stage
+constexpr int kGroup = 32;                    // blocks per group of blocks
 // Above any rounding of the curve interpolation, which stays within a few ulp of its nodes.
 constexpr float kCurveMargin = 1e-3f;
 
 // Raises a mask value to v; a mask that is not a number stays so.
-inline void Raise(float& mask, float v) {
-    if (mask < v) {
-        mask = v;
-    }
-}
+inline void Raise(float& mask, float v) { mask = mask < v ? v : mask; }
 
 // The larger of two values, the first when they do not compare.
 inline float Larger(float a, float b) { return a < b ? b : a; }
@@ -111,6 +108,26 @@ bool CPsyMaskMaker::Init(long n, float sampleRate, EInSpecFormType form) {
         a->assign(size, 0.0f);
     }
     BuildIndexesToBarksArray();
+    // The bins of each masker whose Bark offset lies on the tonal curve's table.
+    m_WindowLo.assign(size, 0L);
+    m_WindowHi.assign(size, 0L);
+    if (m_BarksAscending) {
+        long lo = 0;
+        long hi = 0;
+        for (long j = 0; j < n; ++j) {
+            const float bark = m_Barks[static_cast<std::size_t>(j)];
+            while (lo < n && m_Barks[static_cast<std::size_t>(lo)] - bark < dBarkksTable[0]) {
+                ++lo;
+            }
+            hi = std::max(hi, lo);
+            while (hi < n && m_Barks[static_cast<std::size_t>(hi)] - bark <
+                                 dBarkksTable[kToneCurvePoints - 1]) {
+                ++hi;
+            }
+            m_WindowLo[static_cast<std::size_t>(j)] = lo;
+            m_WindowHi[static_cast<std::size_t>(j)] = hi;
+        }
+    }
     for (long k = 1; k < n; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const float f = GetFrequencyByIndex(k);
@@ -122,13 +139,21 @@ bool CPsyMaskMaker::Init(long n, float sampleRate, EInSpecFormType form) {
     }
     m_Maskers.clear();
     m_Maskers.reserve(size);
+    m_MaskerOrder.clear();
+    m_MaskerOrder.reserve(size);
+    m_LevelCounts.assign(129, 0L);
     m_BlockFloor.assign(size / kBlock + 1, 0.0f);
+    m_GroupFloor.assign(size / (kBlock * kGroup) + 1, 0.0f);
     m_NoiseBands.clear();
     m_NoiseBands.reserve(size);
     m_LoudBands.clear();
     m_LoudBands.reserve(size);
     m_OutsideBins.clear();
     m_OutsideBins.reserve(size);
+    m_PositiveBins.clear();
+    m_PositiveBins.reserve(size);
+    m_PositiveValues.clear();
+    m_PositiveValues.reserve(size);
 
     long count = 0;
     if (!m_CriticalBands.Init(this, n, m_CriticalBandsType, count)) {
@@ -245,24 +270,40 @@ void CPsyMaskMaker::ProcessTonesPart() {
         return;
     }
     // Every masker raises every bin; the result is the largest value each bin meets, so the
-    // maskers may go in any order. The strongest go first, and a block of bins already at
-    // or above what a masker's curve can reach there is passed over. Outside its Bark window
-    // a curve is 0, and that 0 is applied to every bin once any masker counted.
+    // maskers may go in any order. Outside the Bark window where its curve is not 0 a masker
+    // gives 0, and that 0 is applied to every bin once any masker counted. The loudest
+    // maskers go first (by whole dB), and a block of bins already at or above what a curve
+    // can reach there is passed over.
     const long n = m_BinCount;
+    constexpr int kLevels = 129;  // peaks of the curves lie in 0 .. 128 dB
     m_Maskers.clear();
+    std::fill(m_LevelCounts.begin(), m_LevelCounts.end(), 0L);
     for (long j = 1; j < n; ++j) {
         const float level = m_ToneMap[static_cast<std::size_t>(j)];
-        if (level != 0.0f && m_ToneCurve.Init(level)) {
-            const float* curve = m_ToneCurve.Curve();
-            m_Maskers.push_back({j, level, *std::max_element(curve, curve + kToneCurvePoints)});
+        // The levels whose curve Init accepts. Every row of the masking table peaks at offset
+        // 0 with its own masker level, so a curve never exceeds its level by more than the
+        // rounding of the interpolation.
+        if (level >= 0.0f && level < 128.0f && level != 0.0f) {
+            const float peak = level;
+            m_Maskers.push_back({j, level, peak});
+            ++m_LevelCounts[static_cast<std::size_t>(kLevels - 1 - static_cast<int>(peak))];
         }
     }
     if (m_Maskers.empty()) {
         return;
     }
-    std::sort(m_Maskers.begin(), m_Maskers.end(), [](const TToneMasker& a, const TToneMasker& b) {
-        return a.peak > b.peak || (a.peak == b.peak && a.bin < b.bin);
-    });
+    // Counting sort into descending whole-dB classes.
+    long position = 0;
+    for (long& count : m_LevelCounts) {
+        const long c = count;
+        count = position;
+        position += c;
+    }
+    m_MaskerOrder.resize(m_Maskers.size());
+    for (std::size_t m = 0; m < m_Maskers.size(); ++m) {
+        const auto cls = static_cast<std::size_t>(kLevels - 1 - static_cast<int>(m_Maskers[m].peak));
+        m_MaskerOrder[static_cast<std::size_t>(m_LevelCounts[cls]++)] = static_cast<long>(m);
+    }
 
     float* mask = m_ToneMask.data();
     const float* barks = m_Barks.data();
@@ -281,40 +322,94 @@ void CPsyMaskMaker::ProcessTonesPart() {
     for (long b = 0; b < blocks; ++b) {
         m_BlockFloor[static_cast<std::size_t>(b)] = floorOf(b);
     }
+    const long groups = (blocks + kGroup - 1) / kGroup;
+    auto groupFloorOf = [&](long group) {
+        const auto begin = m_BlockFloor.begin() + group * kGroup;
+        return *std::min_element(begin, m_BlockFloor.begin() + std::min(blocks, (group + 1) * kGroup));
+    };
+    for (long g = 0; g < groups; ++g) {
+        m_GroupFloor[static_cast<std::size_t>(g)] = groupFloorOf(g);
+    }
 
-    const float first = dBarkksTable[0];
-    const float last = dBarkksTable[kToneCurvePoints - 1];
-    for (const TToneMasker& masker : m_Maskers) {
+    for (const long m : m_MaskerOrder) {
+        const TToneMasker& masker = m_Maskers[static_cast<std::size_t>(m)];
+        const float ceiling = masker.peak + kCurveMargin;
+        // A masker that cannot raise any group of blocks of its whole window is passed over
+        // before its window is narrowed.
+        const long wideLo = m_WindowLo[static_cast<std::size_t>(masker.bin)];
+        const long wideHi = m_WindowHi[static_cast<std::size_t>(masker.bin)];
+        bool reaches = false;
+        for (long group = wideLo / (kBlock * kGroup); group * kBlock * kGroup < wideHi; ++group) {
+            if (m_GroupFloor[static_cast<std::size_t>(group)] < ceiling) {
+                reaches = true;
+                break;
+            }
+        }
+        if (!reaches) {
+            continue;
+        }
         m_ToneCurve.Init(masker.level);
-        const float* curve = m_ToneCurve.Curve();
+        const CToneMaskProcessor& tone = m_ToneCurve;
+        const float* curve = tone.Curve();
+        // Segments first .. last are the ones with a node that is not 0.
+        int first = 0;
+        while (first < kToneCurvePoints - 1 && curve[first] == 0.0f && curve[first + 1] == 0.0f) {
+            ++first;
+        }
+        int last = kToneCurvePoints - 2;
+        while (last > first && curve[last] == 0.0f && curve[last + 1] == 0.0f) {
+            --last;
+        }
+        if (first > last) {
+            continue;
+        }
         const float bark = barks[masker.bin];
-        // The bins whose offset lies in [first, last): the offset grows with the bin.
-        const long lo = std::partition_point(barks, barks + n,
-                                             [&](float z) { return z - bark < first; }) -
+        const float from = dBarkksTable[first];
+        const float to = dBarkksTable[last + 1];
+        // The bins whose offset lies in [from, to): the offset grows with the bin.
+        const long lo = std::partition_point(barks + wideLo, barks + wideHi,
+                                             [&](float z) { return z - bark < from; }) -
                         barks;
-        const long hi = std::partition_point(barks + lo, barks + n,
-                                             [&](float z) { return z - bark < last; }) -
+        const long hi = std::partition_point(barks + lo, barks + wideHi,
+                                             [&](float z) { return z - bark < to; }) -
                         barks;
+        // Every offset of the window lies at or above segment `first`; blocks go up in
+        // offset, so the segment of a block's first bin only moves up.
+        int segment = first;
         for (long block = lo / kBlock; block * kBlock < hi; ++block) {
-            float& low = m_BlockFloor[static_cast<std::size_t>(block)];
-            if (low >= masker.peak + kCurveMargin) {
+            const long group = block / kGroup;
+            if (m_GroupFloor[static_cast<std::size_t>(group)] >= ceiling) {
+                block = (group + 1) * kGroup - 1;
                 continue;
             }
-            const long from = std::max(lo, block * kBlock);
-            const long to = std::min(hi, (block + 1) * kBlock);
-            // The curve nodes this stretch of offsets can reach, one node wider on each side.
-            const int s0 = std::max(0, CToneMaskProcessor::Segment(barks[from] - bark) - 1);
-            const int s1 =
-                std::min(kToneCurvePoints - 1, CToneMaskProcessor::Segment(barks[to - 1] - bark) + 2);
-            const float reach = *std::max_element(curve + s0, curve + s1 + 1);
+            float& low = m_BlockFloor[static_cast<std::size_t>(block)];
+            if (low >= ceiling) {
+                continue;
+            }
+            const long a = std::max(lo, block * kBlock);
+            const long b = std::min(hi, (block + 1) * kBlock);
+            // The curve is linear within a segment, so over this stretch of offsets it stays
+            // within its values at both ends and the nodes between them.
+            const float za = barks[a] - bark;
+            const float zb = barks[b - 1] - bark;
+            segment = CToneMaskProcessor::Advance(segment, za);
+            const int s0 = segment;
+            const int s1 = CToneMaskProcessor::Advance(s0, zb);
+            float reach = std::max(tone.Interpolate(s0, za), tone.Interpolate(s1, zb));
+            for (int node = s0 + 1; node <= s1; ++node) {
+                reach = std::max(reach, curve[node]);
+            }
             if (low >= reach + kCurveMargin) {
                 continue;
             }
-            for (long i = from; i < to; ++i) {
-                const float z = barks[i] - bark;
-                Raise(mask[i], m_ToneCurve.Interpolate(CToneMaskProcessor::Segment(z), z));
+            const float raised =
+                tone.RaiseAlong(mask, barks, bark, a, b, reach + kCurveMargin, s0);
+            // Masks only rise, so a floor left as it was stays a valid lower bound; it is
+            // renewed when the whole block was evaluated.
+            if (a == block * kBlock && b == std::min(n, (block + 1) * kBlock) && low < raised) {
+                low = raised;
+                m_GroupFloor[static_cast<std::size_t>(group)] = groupFloorOf(group);
             }
-            low = floorOf(block);
         }
     }
     for (long i = 0; i < n; ++i) {
@@ -403,7 +498,7 @@ bool CPsyMaskMaker::ProcessOneFrame(const float* spectrum) {
         m_BaseBandCount <= 0 || m_Shifter.GetBinCount() != m_BinCount) {
         return false;
     }
-    m_PrevToneMap = m_ToneMap;
+    m_PrevToneMap.swap(m_ToneMap);  // the split clears the tone map
     LoadInSpectrum(spectrum);
     if (m_IsHThreshShifter) {
         m_Shifter.AddSpectrum(m_Level.data());
@@ -490,10 +585,17 @@ void CPsyMaskMaker::ResetIt() {
         std::vector<float>().swap(*a);
     }
     std::vector<TToneMasker>().swap(m_Maskers);
+    std::vector<long>().swap(m_MaskerOrder);
+    std::vector<long>().swap(m_LevelCounts);
     std::vector<float>().swap(m_BlockFloor);
+    std::vector<float>().swap(m_GroupFloor);
+    std::vector<long>().swap(m_WindowLo);
+    std::vector<long>().swap(m_WindowHi);
     std::vector<TNoiseBand>().swap(m_NoiseBands);
     std::vector<TNoiseBand>().swap(m_LoudBands);
     std::vector<long>().swap(m_OutsideBins);
+    std::vector<long>().swap(m_PositiveBins);
+    std::vector<float>().swap(m_PositiveValues);
     m_Form = ISF_NONE;
     m_BinCount = 0;
     m_SampleRate = 0.0f;

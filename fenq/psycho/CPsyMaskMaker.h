@@ -11,6 +11,8 @@
 #include "fenq/psycho/PsyTables.h"
 #include "fenq/psycho/PsyTypes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 // The masking curve of one tonal masker against the Bark offset of the maskee (-5.5 .. 11.5),
@@ -44,11 +46,52 @@ public:
         return i;
     }
 
+    // The segment of z from a segment at or below it (z below 11.5).
+    static int Advance(int segment, float z) {
+        while (segment < kToneCurvePoints - 2 && z >= dBarkksTable[segment + 1]) {
+            ++segment;
+        }
+        return segment;
+    }
+
     float Interpolate(int i, float z) const {
         return m_Curve[i] + (m_Curve[i + 1] - m_Curve[i]) * (z - dBarkksTable[i]) * 2;
     }
 
     const float* Curve() const { return m_Curve; }
+
+    // Raises mask[i] for bins a .. b - 1 to the curve at barks[i] - centre, offsets growing
+    // with i (the segment is found once, or given as one at or below that of the first
+    // offset on the table, and then only moves up); a bin already at or above `ceiling`,
+    // which the curve does not reach there, is passed over. Returns the lowest mask value
+    // of those bins afterwards.
+    float RaiseAlong(float* mask, const float* barks, float centre, long a, long b,
+                     float ceiling, int segment = -1) const {
+        float lowest = INFINITY;
+        for (long i = a; i < b; ++i) {
+            if (mask[i] >= ceiling) {
+                lowest = mask[i] < lowest ? mask[i] : lowest;
+                continue;
+            }
+            const float z = barks[i] - centre;
+            float v = 0.0f;
+            if (!(z >= dBarkksTable[0])) {
+                v = m_Curve[0];
+            } else if (z >= dBarkksTable[kToneCurvePoints - 1]) {
+                v = m_Curve[kToneCurvePoints - 1];
+            } else {
+                if (segment < 0) {
+                    segment = Segment(z);
+                }
+                segment = Advance(segment, z);
+                v = Interpolate(segment, z);
+            }
+            mask[i] = mask[i] < v ? v : mask[i];
+            lowest = mask[i] < lowest ? mask[i] : lowest;
+        }
+        return lowest;
+    }
+
 
 private:
     float m_Curve[kToneCurvePoints] = {};
@@ -136,6 +179,8 @@ public:
     // positive values.
     float GetNoisePower(long lo, long hi) const;
     float GetNoiseIntPower(long lo, long hi) const;
+    // The sum of the positive values of bins lo .. hi and their mean (0 without any).
+    void PositiveSumAndMean(long lo, long hi, float& sum, float& mean) const;
     const TSourceBand* GetPBaseCriticalBands(ECriticalBandTypes type, long& count) const {
         return CCriticalBandsArray::GetPBaseCriticalBands(type, count);
     }
@@ -182,8 +227,10 @@ private:
 
     // One critical band of the noise stage with its noise level.
     struct TNoiseBand {
-        long bin;  // the tone-map peak it is centred on
+        long bin;  // the tone-map peak it is centred on (an index of the band list in the
+                   // list of the loud bands)
         float level;
+        float sum;  // the sum of the positive noise-map values of the band
     };
 
     void ProcessTonesPartPlain();
@@ -238,8 +285,15 @@ private:
 
     // Scratch of the tonal and noise stages, sized at Init.
     std::vector<TToneMasker> m_Maskers;
-    std::vector<float> m_BlockFloor;
+    std::vector<long> m_MaskerOrder;    // maskers by descending whole dB of their peaks
+    std::vector<long> m_LevelCounts;
+    std::vector<float> m_BlockFloor;  // lowest mask value per block of bins
+    std::vector<float> m_GroupFloor;  // lowest block floor per group of blocks
+    std::vector<long> m_WindowLo;     // per bin: the bins of offsets -5.5 .. 11.5 Bark
+    std::vector<long> m_WindowHi;
     std::vector<TNoiseBand> m_NoiseBands;
     std::vector<TNoiseBand> m_LoudBands;
     std::vector<long> m_OutsideBins;
+    std::vector<long> m_PositiveBins;  // the bins of the positive noise-map values
+    std::vector<float> m_PositiveValues;
 };

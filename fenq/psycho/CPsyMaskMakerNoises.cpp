@@ -16,11 +16,10 @@ inline float Spread(float level, float z0, float z) {
 // No spreading value of a masker exceeds this: the distance term is never negative.
 inline float SpreadCeiling(float level) { return level - 2.25f; }
 
-inline void Raise(float& mask, float v) {
-    if (mask < v) {
-        mask = v;
-    }
-}
+// Above any rounding of the curve interpolation (see the tonal stage).
+constexpr float kCurveMargin = 1e-3f;
+
+inline void Raise(float& mask, float v) { mask = mask < v ? v : mask; }
 
 }  // namespace
 
@@ -50,25 +49,29 @@ float CPsyMaskMaker::GetNoisePower(long lo, long hi) const {
     }
     default: {
         float sum = 0.0f;
-        int count = 0;
-        for (long k = lo; k <= hi; ++k) {
-            if (map[k] > 0.0f) {
-                sum += map[k];
-                ++count;
-            }
-        }
-        return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+        float mean = 0.0f;
+        PositiveSumAndMean(lo, hi, sum, mean);
+        return mean;
     }
     }
 }
 
+void CPsyMaskMaker::PositiveSumAndMean(long lo, long hi, float& sum, float& mean) const {
+    sum = 0.0f;
+    int count = 0;
+    for (long k = lo; k <= hi; ++k) {
+        const float x = m_NoiseMap[static_cast<std::size_t>(k)];
+        const bool positive = x > 0.0f;
+        sum += positive ? x : 0.0f;
+        count += positive ? 1 : 0;
+    }
+    mean = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
 float CPsyMaskMaker::GetNoiseIntPower(long lo, long hi) const {
     float sum = 0.0f;
-    for (long k = lo; k <= hi; ++k) {
-        if (m_NoiseMap[static_cast<std::size_t>(k)] > 0.0f) {
-            sum += m_NoiseMap[static_cast<std::size_t>(k)];
-        }
-    }
+    float mean = 0.0f;
+    PositiveSumAndMean(lo, hi, sum, mean);
     return sum;
 }
 
@@ -81,11 +84,41 @@ float CPsyMaskMaker::MakeUnBandNoiseMask(long k, float centreBark, float level) 
 
 void CPsyMaskMaker::CollectNoiseBands() {
     m_NoiseBands.clear();
+    // The positive noise-map values in bin order: a band's sum adds exactly these, and the
+    // zeros between them change no sum.
+    m_PositiveBins.clear();
+    m_PositiveValues.clear();
+    for (long k = 0; k < m_BinCount; ++k) {
+        const float x = m_NoiseMap[static_cast<std::size_t>(k)];
+        if (x > 0.0f) {
+            m_PositiveBins.push_back(k);
+            m_PositiveValues.push_back(x);
+        }
+    }
     const float* tones = m_ToneMap.data();
     for (long k = 1; k + 1 < m_BinCount; ++k) {
         if (tones[k - 1] < tones[k] && tones[k] > tones[k + 1]) {
             const TWorkCriticalRBand& band = m_CriticalBands(static_cast<int>(k));
-            m_NoiseBands.push_back({k, GetNoisePower(band.loBin, band.hiBin)});
+            // The mean rule and the curve of the band's own noise share one sum.
+            float sum = 0.0f;
+            float level = 0.0f;
+            if (m_PlainEvaluation) {
+                PositiveSumAndMean(band.loBin, band.hiBin, sum, level);
+            } else {
+                const auto first = std::lower_bound(m_PositiveBins.begin(), m_PositiveBins.end(),
+                                                    band.loBin);
+                const auto last = std::upper_bound(first, m_PositiveBins.end(), band.hiBin);
+                const float* value = m_PositiveValues.data() + (first - m_PositiveBins.begin());
+                const auto count = last - first;
+                for (std::ptrdiff_t i = 0; i < count; ++i) {
+                    sum += value[i];
+                }
+                level = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+            }
+            if (m_NLCMode == NLC_MAXIMUM || m_NLCMode == NLC_MIDDLE) {
+                level = GetNoisePower(band.loBin, band.hiBin);
+            }
+            m_NoiseBands.push_back({k, level, sum});
         }
     }
 }
@@ -159,7 +192,7 @@ void CPsyMaskMaker::ProcessNoisesPart() {
         for (std::size_t i = 0; i < m_NoiseBands.size(); ++i) {
             const float level = m_NoiseBands[i].level;
             if (level != 0.0f && level > -INFINITY) {
-                m_LoudBands.push_back({static_cast<long>(i), level});
+                m_LoudBands.push_back({static_cast<long>(i), level, 0.0f});
             }
         }
         std::sort(m_LoudBands.begin(), m_LoudBands.end(),
@@ -209,13 +242,18 @@ void CPsyMaskMaker::ProcessNoisesPart() {
     // curves' range.
     for (const TNoiseBand& m : m_NoiseBands) {
         const TWorkCriticalRBand& band = m_CriticalBands(static_cast<int>(m.bin));
-        const float sum = GetNoiseIntPower(band.loBin, band.hiBin);
-        if (sum == 0.0f || !m_ToneCurve.Init(sum)) {
+        if (m.sum == 0.0f || !m_ToneCurve.Init(m.sum)) {
             continue;
         }
         const float centre = m_Barks[static_cast<std::size_t>(band.centreBin)];
-        for (long k = band.loBin; k <= band.hiBin; ++k) {
-            Raise(m_NoiseMask[static_cast<std::size_t>(k)], m_ToneCurve.GetMask(m_Barks[static_cast<std::size_t>(k)] - centre));
+        if (m_PlainEvaluation) {
+            for (long k = band.loBin; k <= band.hiBin; ++k) {
+                Raise(m_NoiseMask[static_cast<std::size_t>(k)],
+                      m_ToneCurve.GetMask(m_Barks[static_cast<std::size_t>(k)] - centre));
+            }
+        } else if (band.hiBin >= band.loBin) {
+            m_ToneCurve.RaiseAlong(m_NoiseMask.data(), m_Barks.data(), centre, band.loBin,
+                                   band.hiBin + 1, m.sum + kCurveMargin);
         }
     }
 }
