@@ -232,7 +232,8 @@ void CMainVQProcessor::FLInit(bool findMode) {
         auto filter = std::make_unique<CPsyFilter>();
         // The mask maker needs a rate of 4000 Hz or more; a signal it refuses goes on
         // unfiltered, as the normaliser leaves such a signal as it is.
-        if (!filter->Init(store.GetFFTHalfBufferSize(), static_cast<float>(rate), ISF_POWER_AMP)) {
+        if (!filter->Init(store.GetFFTHalfBufferSize(), static_cast<float>(rate),
+                          ISF_POWER_AMP)) {
             continue;
         }
         filter->SetNormalizatoinCoefficient(kVQSpectrumAmplitude);
@@ -243,7 +244,8 @@ void CMainVQProcessor::FLInit(bool findMode) {
         } else {
             // A third of a frame, in ms.
             const int n = m_FFT[Index(signal)].GetSize();
-            filter->SetTimeShift(static_cast<float>(n) * 1000.0f / (static_cast<float>(rate) * 3.0f));
+            filter->SetTimeShift(static_cast<float>(n) * 1000.0f /
+                                 (static_cast<float>(rate) * 3.0f));
         }
         m_PsyFilters[Index(slot)] = std::move(filter);
     }

@@ -56,18 +56,18 @@ double CAmplitudeJND::GetJNDPercent(double f) const {
 
 double CAmplitudeJND::ExpandSample(double x) const {
     switch (m_Form) {
-    case ISF_NONE:
-        return 0.0;
-    case ISF_POWER:
-        return std::pow(10.0, x / 10.0);
-    case ISF_BEL:
-        return x / 10.0;
-    case ISF_DB:
-        return x;
-    case ISF_POWER16:
-        return std::pow(10.0, x / 10.0) / kFullScale;
-    case ISF_POWER_AMP:
-        return m_Amplitude * m_Amplitude * std::pow(10.0, x / 10.0) / kFullScale;
+        case ISF_NONE:
+            return 0.0;
+        case ISF_POWER:
+            return std::pow(10.0, x / 10.0);
+        case ISF_BEL:
+            return x / 10.0;
+        case ISF_DB:
+            return x;
+        case ISF_POWER16:
+            return std::pow(10.0, x / 10.0) / kFullScale;
+        case ISF_POWER_AMP:
+            return m_Amplitude * m_Amplitude * std::pow(10.0, x / 10.0) / kFullScale;
     }
     return x;
 }
@@ -84,36 +84,38 @@ std::unique_ptr<double[]> CAmplitudeJND::LoadInSpectrum(const double* x, int n,
     if (x == nullptr || n < 0) {
         return nullptr;
     }
-    auto logOf = [](double v, double scale) { return v > 0.0 ? 10.0 * std::log10(v * scale) : 0.0; };
+    auto logOf = [](double v, double scale) {
+        return v > 0.0 ? 10.0 * std::log10(v * scale) : 0.0;
+    };
     std::unique_ptr<double[]> out;
     switch (form) {
-    case ISF_POWER:
-    case ISF_BEL:
-    case ISF_DB:
-    case ISF_POWER16:
-    case ISF_POWER_AMP:
-        out = std::make_unique<double[]>(static_cast<std::size_t>(n));
-        break;
-    default:
-        return nullptr;
+        case ISF_POWER:
+        case ISF_BEL:
+        case ISF_DB:
+        case ISF_POWER16:
+        case ISF_POWER_AMP:
+            out = std::make_unique<double[]>(static_cast<std::size_t>(n));
+            break;
+        default:
+            return nullptr;
     }
     for (int k = 0; k < n; ++k) {
         switch (form) {
-        case ISF_POWER:
-            out[k] = logOf(x[k], 1.0);
-            break;
-        case ISF_BEL:
-            out[k] = 10.0 * x[k];
-            break;
-        case ISF_DB:
-            out[k] = x[k];
-            break;
-        case ISF_POWER16:
-            out[k] = logOf(x[k], kFullScale);
-            break;
-        default:
-            out[k] = logOf(x[k], kFullScale / (amplitude * amplitude));
-            break;
+            case ISF_POWER:
+                out[k] = logOf(x[k], 1.0);
+                break;
+            case ISF_BEL:
+                out[k] = 10.0 * x[k];
+                break;
+            case ISF_DB:
+                out[k] = x[k];
+                break;
+            case ISF_POWER16:
+                out[k] = logOf(x[k], kFullScale);
+                break;
+            default:
+                out[k] = logOf(x[k], kFullScale / (amplitude * amplitude));
+                break;
         }
     }
     return out;
@@ -166,9 +168,9 @@ void Quantise(double* x, int n, double rate, const CAmplitudeJND& jnd) {
 
 }  // namespace
 
-bool TranslateTwoSpectrumsToLevels(double* source, int sourceCount, double sourceRate,
-                                   double* test, int testCount, double testRate,
-                                   EInSpecFormType form, double amplitude) {
+bool TranslateTwoSpectrumsToLevels(double* source, int sourceCount, double sourceRate, double* test,
+                                   int testCount, double testRate, EInSpecFormType form,
+                                   double amplitude) {
     if (source == nullptr || test == nullptr) {
         return false;
     }

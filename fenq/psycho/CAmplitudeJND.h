@@ -44,9 +44,9 @@ private:
 // Quantises both spectra in place into whole half-JND steps at their common base level (the
 // larger of the two). False, both untouched, for a form without a conversion, a negative base
 // level or a common level above 140 dB.
-bool TranslateTwoSpectrumsToLevels(double* source, int sourceCount, double sourceRate,
-                                   double* test, int testCount, double testRate,
-                                   EInSpecFormType form, double amplitude);
+bool TranslateTwoSpectrumsToLevels(double* source, int sourceCount, double sourceRate, double* test,
+                                   int testCount, double testRate, EInSpecFormType form,
+                                   double amplitude);
 // The same for one spectrum at its own base level.
 bool TranslateSpectrumToLevels(double* x, int n, double rate, EInSpecFormType form,
                                double amplitude);

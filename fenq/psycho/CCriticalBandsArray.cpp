@@ -7,33 +7,33 @@
 const TSourceBand* CCriticalBandsArray::GetPBaseCriticalBands(ECriticalBandTypes type,
                                                               long& count) {
     switch (type) {
-    case CRB_FLETCHER:
-        count = kFletchersBandsCount;
-        return dFletchersBands;
-    case CRB_SAPOZHKOV:
-        count = kSapozhkovsBandsCount;
-        return dSapozhkovsBands;
-    case CRB_ZWICKER:
-        count = kCvikersBandsCount;
-        return dCvikersBands;
-    case CRB_POKROVSKY:
-        count = kPokrovskyBandsCount;
-        return dPokrovskyBands;
-    case CRB_GALUNOV:
-        count = kGalunovsBandsCount;
-        return dGalunovsBands;
-    case CRB_MICHAJLOV:
-        count = kMichajlovsBandsCount;
-        return dMichajlovsBands;
-    case CRB_ZLATOUSTOVA:
-        count = kZlatoustovasBandsCount;
-        return dZlatoustovasBands;
-    case CRB_MUSIC:
-        count = kSpecialMusicBandsCount;
-        return dSpecialMusicBands;
-    default:
-        count = -1;
-        return nullptr;
+        case CRB_FLETCHER:
+            count = kFletchersBandsCount;
+            return dFletchersBands;
+        case CRB_SAPOZHKOV:
+            count = kSapozhkovsBandsCount;
+            return dSapozhkovsBands;
+        case CRB_ZWICKER:
+            count = kCvikersBandsCount;
+            return dCvikersBands;
+        case CRB_POKROVSKY:
+            count = kPokrovskyBandsCount;
+            return dPokrovskyBands;
+        case CRB_GALUNOV:
+            count = kGalunovsBandsCount;
+            return dGalunovsBands;
+        case CRB_MICHAJLOV:
+            count = kMichajlovsBandsCount;
+            return dMichajlovsBands;
+        case CRB_ZLATOUSTOVA:
+            count = kZlatoustovasBandsCount;
+            return dZlatoustovasBands;
+        case CRB_MUSIC:
+            count = kSpecialMusicBandsCount;
+            return dSpecialMusicBands;
+        default:
+            count = -1;
+            return nullptr;
     }
 }
 
@@ -56,8 +56,7 @@ void CCriticalBandsArray::FillIndexBand(long k, const TSourceBand* rows, long co
     } else if (f >= rows[0].centre) {
         for (long i = 0; i + 1 < count; ++i) {
             if (rows[i].centre <= f && f < rows[i + 1].centre) {
-                width = rows[i].width + (rows[i + 1].width - rows[i].width) *
-                                            (f - rows[i].centre) /
+                width = rows[i].width + (rows[i + 1].width - rows[i].width) * (f - rows[i].centre) /
                                             (rows[i + 1].centre - rows[i].centre);
                 break;
             }

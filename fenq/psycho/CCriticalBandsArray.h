@@ -17,9 +17,13 @@ public:
     bool Init(const CPsyMaskMaker* owner, long n, ECriticalBandTypes type, long& count);
 
     // The working band of bin k, and base band i (both checked by the caller).
-    const TWorkCriticalRBand& operator()(int k) const { return m_BinBands[static_cast<std::size_t>(k)]; }
+    const TWorkCriticalRBand& operator()(int k) const {
+        return m_BinBands[static_cast<std::size_t>(k)];
+    }
 
-    const TWorkCriticalRBand& operator[](int i) const { return m_BaseBands[static_cast<std::size_t>(i)]; }
+    const TWorkCriticalRBand& operator[](int i) const {
+        return m_BaseBands[static_cast<std::size_t>(i)];
+    }
 
     // The compiled-in (centre, width) rows of a division and their number; null and -1 for a
     // type outside 1..8. Only centre and width of a row are meaningful here.

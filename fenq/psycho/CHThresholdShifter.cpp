@@ -50,18 +50,20 @@ float* CSimpleSlider::operator[](int i) {
         return nullptr;
     }
     switch (i) {
-    case 0:
-        return m_Value.data();
-    case 1:
-        return m_Goal.data();
-    case 2:
-        return m_Evaluated.data();
-    default:
-        return nullptr;
+        case 0:
+            return m_Value.data();
+        case 1:
+            return m_Goal.data();
+        case 2:
+            return m_Evaluated.data();
+        default:
+            return nullptr;
     }
 }
 
-void CSimpleSlider::ResetIt() { *this = CSimpleSlider(); }
+void CSimpleSlider::ResetIt() {
+    *this = CSimpleSlider();
+}
 
 bool CHThresholdShifter::Init(float timeShift, long n) {
     if (m_BinCount > 0 || !(timeShift >= 1.0f) || n < 64) {

@@ -56,6 +56,7 @@ public:
     bool Init(float timeShift, long n);
     // One frame of n levels in dB.
     void AddSpectrum(const float* levels);
+
     // The shift of bin k in dB (the caller keeps k below n).
     float operator[](long k) const {
         const auto i = static_cast<std::size_t>(k);

@@ -15,16 +15,20 @@ constexpr long kMinBins = 64;
 constexpr float kMinRate = 4000.0f;
 constexpr float kMaxAmplitude = 32769.0f;
 constexpr float kPostMaskingOffset = 45.0f;  // dB taken off before the post-masking decay
-constexpr int kBlock = 32;                    // bins per floor block of the tonal stage
-constexpr int kGroup = 32;                    // blocks per group of blocks
+constexpr int kBlock = 32;                   // bins per floor block of the tonal stage
+constexpr int kGroup = 32;                   // blocks per group of blocks
 // Above any rounding of the curve interpolation, which stays within a few ulp of its nodes.
 constexpr float kCurveMargin = 1e-3f;
 
 // Raises a mask value to v; a mask that is not a number stays so.
-inline void Raise(float& mask, float v) { mask = mask < v ? v : mask; }
+inline void Raise(float& mask, float v) {
+    mask = mask < v ? v : mask;
+}
 
 // The larger of two values, the first when they do not compare.
-inline float Larger(float a, float b) { return a < b ? b : a; }
+inline float Larger(float a, float b) {
+    return a < b ? b : a;
+}
 
 }  // namespace
 
@@ -165,29 +169,27 @@ bool CPsyMaskMaker::Init(long n, float sampleRate, EInSpecFormType form) {
     return m_Shifter.Init(m_TimeShift, n);
 }
 
-void CPsyMaskMaker::LoadInSpectrum(const float* spectrum) {
-    const float normalisation = m_Normalisation;
-    for (std::size_t k = 0; k < m_Level.size(); ++k) {
-        const float x = spectrum[k];
-        switch (m_Form) {
+float CPsyMaskMaker::LevelOf(float x) const {
+    switch (m_Form) {
         case ISF_POWER:
-            m_Level[k] = 10.0f * std::log10(x);
-            break;
+            return 10.0f * std::log10(x);
         case ISF_BEL:
-            m_Level[k] = 10.0f * x;
-            break;
-        case ISF_DB:
-            m_Level[k] = x;
-            break;
+            return 10.0f * x;
         case ISF_POWER16:
-            m_Level[k] = 10.0f * std::log10(x * kFullScale16Squared);
-            break;
+            return 10.0f * std::log10(x * kFullScale16Squared);
         case ISF_POWER_AMP:
-            m_Level[k] = 10.0f * std::log10(x * kFullScale16Squared / normalisation);
-            break;
+            return 10.0f * std::log10(x * kFullScale16Squared / m_Normalisation);
         default:
-            return;  // levels not touched
-        }
+            return x;
+    }
+}
+
+void CPsyMaskMaker::LoadInSpectrum(const float* spectrum) {
+    if (m_Form == ISF_NONE) {
+        return;  // levels not touched
+    }
+    for (std::size_t k = 0; k < m_Level.size(); ++k) {
+        m_Level[k] = LevelOf(spectrum[k]);
     }
 }
 
@@ -301,7 +303,8 @@ void CPsyMaskMaker::ProcessTonesPart() {
     }
     m_MaskerOrder.resize(m_Maskers.size());
     for (std::size_t m = 0; m < m_Maskers.size(); ++m) {
-        const auto cls = static_cast<std::size_t>(kLevels - 1 - static_cast<int>(m_Maskers[m].peak));
+        const auto cls =
+            static_cast<std::size_t>(kLevels - 1 - static_cast<int>(m_Maskers[m].peak));
         m_MaskerOrder[static_cast<std::size_t>(m_LevelCounts[cls]++)] = static_cast<long>(m);
     }
 
@@ -325,7 +328,8 @@ void CPsyMaskMaker::ProcessTonesPart() {
     const long groups = (blocks + kGroup - 1) / kGroup;
     auto groupFloorOf = [&](long group) {
         const auto begin = m_BlockFloor.begin() + group * kGroup;
-        return *std::min_element(begin, m_BlockFloor.begin() + std::min(blocks, (group + 1) * kGroup));
+        return *std::min_element(begin,
+                                 m_BlockFloor.begin() + std::min(blocks, (group + 1) * kGroup));
     };
     for (long g = 0; g < groups; ++g) {
         m_GroupFloor[static_cast<std::size_t>(g)] = groupFloorOf(g);
@@ -402,8 +406,7 @@ void CPsyMaskMaker::ProcessTonesPart() {
             if (low >= reach + kCurveMargin) {
                 continue;
             }
-            const float raised =
-                tone.RaiseAlong(mask, barks, bark, a, b, reach + kCurveMargin, s0);
+            const float raised = tone.RaiseAlong(mask, barks, bark, a, b, reach + kCurveMargin, s0);
             // Masks only rise, so a floor left as it was stays a valid lower bound; it is
             // renewed when the whole block was evaluated.
             if (a == block * kBlock && b == std::min(n, (block + 1) * kBlock) && low < raised) {
@@ -470,22 +473,22 @@ void CPsyMaskMaker::ExpandMask() {
     auto expand = [this](std::vector<float>& mask) {
         for (float& x : mask) {
             switch (m_Form) {
-            case ISF_POWER:
-                x = std::pow(10.0f, x / 10.0f);
-                break;
-            case ISF_BEL:
-                x = x / 10.0f;
-                break;
-            case ISF_POWER16:
-                x = std::pow(10.0f, x / 10.0f) / kFullScale16Squared;
-                break;
-            case ISF_POWER_AMP:
-                if (m_Normalisation > 0.0f) {
-                    x = std::pow(10.0f, x / 10.0f) * m_Normalisation / kFullScale16Squared;
-                }
-                break;
-            default:
-                break;
+                case ISF_POWER:
+                    x = std::pow(10.0f, x / 10.0f);
+                    break;
+                case ISF_BEL:
+                    x = x / 10.0f;
+                    break;
+                case ISF_POWER16:
+                    x = std::pow(10.0f, x / 10.0f) / kFullScale16Squared;
+                    break;
+                case ISF_POWER_AMP:
+                    if (m_Normalisation > 0.0f) {
+                        x = std::pow(10.0f, x / 10.0f) * m_Normalisation / kFullScale16Squared;
+                    }
+                    break;
+                default:
+                    break;
             }
         }
     };
@@ -537,24 +540,9 @@ void CPsyMaskMaker::SeparateAny(const float* in, float* tones, float* rest) cons
         return;
     }
     std::vector<float> level(in, in + n);
-    if (m_Form != ISF_DB && m_Form != ISF_NONE) {
-        for (long k = 0; k < n; ++k) {
-            const float x = in[k];
-            switch (m_Form) {
-            case ISF_POWER:
-                level[static_cast<std::size_t>(k)] = 10.0f * std::log10(x);
-                break;
-            case ISF_BEL:
-                level[static_cast<std::size_t>(k)] = 10.0f * x;
-                break;
-            case ISF_POWER16:
-                level[static_cast<std::size_t>(k)] = 10.0f * std::log10(x * kFullScale16Squared);
-                break;
-            default:
-                level[static_cast<std::size_t>(k)] =
-                    10.0f * std::log10(x * kFullScale16Squared / m_Normalisation);
-                break;
-            }
+    if (m_Form != ISF_NONE) {
+        for (float& x : level) {
+            x = LevelOf(x);
         }
     }
     std::vector<bool> marked(static_cast<std::size_t>(n), false);

@@ -65,8 +65,8 @@ public:
     // offset on the table, and then only moves up); a bin already at or above `ceiling`,
     // which the curve does not reach there, is passed over. Returns the lowest mask value
     // of those bins afterwards.
-    float RaiseAlong(float* mask, const float* barks, float centre, long a, long b,
-                     float ceiling, int segment = -1) const {
+    float RaiseAlong(float* mask, const float* barks, float centre, long a, long b, float ceiling,
+                     int segment = -1) const {
         float lowest = INFINITY;
         for (long i = a; i < b; ++i) {
             if (mask[i] >= ceiling) {
@@ -91,7 +91,6 @@ public:
         }
         return lowest;
     }
-
 
 private:
     float m_Curve[kToneCurvePoints] = {};
@@ -142,6 +141,7 @@ public:
     // One frame of n values in the input form; false (nothing done) when not initialised or
     // without a spectrum.
     bool ProcessOneFrame(const float* spectrum);
+
     // The mix mask of the last frame and the pre-mask for the frame before it, input form.
     const float* GetPRMask() const { return m_MixMask.empty() ? nullptr : m_MixMask.data(); }
 
@@ -150,7 +150,9 @@ public:
     void ResetIt();
 
     // ---- Mapping ----
-    float GetFrequencyByIndex(long k) const { return (static_cast<float>(k) - 0.5f) * m_BinSpacing; }
+    float GetFrequencyByIndex(long k) const {
+        return (static_cast<float>(k) - 0.5f) * m_BinSpacing;
+    }
 
     long GetIndexByFrequency(float f) const;
     static float GetBarkByFrequency(float f);
@@ -181,6 +183,7 @@ public:
     float GetNoiseIntPower(long lo, long hi) const;
     // The sum of the positive values of bins lo .. hi and their mean (0 without any).
     void PositiveSumAndMean(long lo, long hi, float& sum, float& mean) const;
+
     const TSourceBand* GetPBaseCriticalBands(ECriticalBandTypes type, long& count) const {
         return CCriticalBandsArray::GetPBaseCriticalBands(type, count);
     }
@@ -233,6 +236,8 @@ private:
         float sum;  // the sum of the positive noise-map values of the band
     };
 
+    // A value of the input form in dB (form 0 and 3 as they are).
+    float LevelOf(float x) const;
     void ProcessTonesPartPlain();
     void ProcessNoisesPartPlain();
     void CollectNoiseBands();
@@ -280,12 +285,12 @@ private:
     std::vector<float> m_HearingByBin;
     std::vector<float> m_PainByBin;
     std::vector<float> m_EdgeBarks;
-    bool m_BarksAscending = false;  // the windowed tonal evaluation needs ascending barks
+    bool m_BarksAscending = false;   // the windowed tonal evaluation needs ascending barks
     bool m_PlainEvaluation = false;  // the direct O(maskers x bins) evaluation, for checks
 
     // Scratch of the tonal and noise stages, sized at Init.
     std::vector<TToneMasker> m_Maskers;
-    std::vector<long> m_MaskerOrder;    // maskers by descending whole dB of their peaks
+    std::vector<long> m_MaskerOrder;  // maskers by descending whole dB of their peaks
     std::vector<long> m_LevelCounts;
     std::vector<float> m_BlockFloor;  // lowest mask value per block of bins
     std::vector<float> m_GroupFloor;  // lowest block floor per group of blocks

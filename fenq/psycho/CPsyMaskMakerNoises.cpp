@@ -14,45 +14,49 @@ inline float Spread(float level, float z0, float z) {
 }
 
 // No spreading value of a masker exceeds this: the distance term is never negative.
-inline float SpreadCeiling(float level) { return level - 2.25f; }
+inline float SpreadCeiling(float level) {
+    return level - 2.25f;
+}
 
 // Above any rounding of the curve interpolation (see the tonal stage).
 constexpr float kCurveMargin = 1e-3f;
 
-inline void Raise(float& mask, float v) { mask = mask < v ? v : mask; }
+inline void Raise(float& mask, float v) {
+    mask = mask < v ? v : mask;
+}
 
 }  // namespace
 
 float CPsyMaskMaker::GetNoisePower(long lo, long hi) const {
     const float* map = m_NoiseMap.data();
     switch (m_NLCMode) {
-    case NLC_MAXIMUM: {
-        float largest = map[lo];
-        for (long k = lo + 1; k <= hi; ++k) {
-            largest = std::max(largest, map[k]);
-        }
-        return largest;
-    }
-    case NLC_MIDDLE: {
-        if (hi <= lo) {
-            return map[lo];
-        }
-        float largest = map[lo];
-        float smallest = map[lo];
-        for (long k = lo + 1; k <= hi; ++k) {
-            largest = std::max(largest, map[k]);
-            if (map[k] != 0.0f) {
-                smallest = std::min(smallest, map[k]);
+        case NLC_MAXIMUM: {
+            float largest = map[lo];
+            for (long k = lo + 1; k <= hi; ++k) {
+                largest = std::max(largest, map[k]);
             }
+            return largest;
         }
-        return (largest + smallest) / 2;
-    }
-    default: {
-        float sum = 0.0f;
-        float mean = 0.0f;
-        PositiveSumAndMean(lo, hi, sum, mean);
-        return mean;
-    }
+        case NLC_MIDDLE: {
+            if (hi <= lo) {
+                return map[lo];
+            }
+            float largest = map[lo];
+            float smallest = map[lo];
+            for (long k = lo + 1; k <= hi; ++k) {
+                largest = std::max(largest, map[k]);
+                if (map[k] != 0.0f) {
+                    smallest = std::min(smallest, map[k]);
+                }
+            }
+            return (largest + smallest) / 2;
+        }
+        default: {
+            float sum = 0.0f;
+            float mean = 0.0f;
+            PositiveSumAndMean(lo, hi, sum, mean);
+            return mean;
+        }
     }
 }
 
@@ -105,8 +109,8 @@ void CPsyMaskMaker::CollectNoiseBands() {
             if (m_PlainEvaluation) {
                 PositiveSumAndMean(band.loBin, band.hiBin, sum, level);
             } else {
-                const auto first = std::lower_bound(m_PositiveBins.begin(), m_PositiveBins.end(),
-                                                    band.loBin);
+                const auto first =
+                    std::lower_bound(m_PositiveBins.begin(), m_PositiveBins.end(), band.loBin);
                 const auto last = std::upper_bound(first, m_PositiveBins.end(), band.hiBin);
                 const float* value = m_PositiveValues.data() + (first - m_PositiveBins.begin());
                 const auto count = last - first;
@@ -221,7 +225,8 @@ void CPsyMaskMaker::ProcessNoisesPart() {
                 }
             }
             if (found) {
-                const TWorkCriticalRBand& band = m_CriticalBands(static_cast<int>(m_NoiseBands[m].bin));
+                const TWorkCriticalRBand& band =
+                    m_CriticalBands(static_cast<int>(m_NoiseBands[m].bin));
                 for (long k = band.loBin; k <= band.hiBin; ++k) {
                     Raise(m_NoiseMask[static_cast<std::size_t>(k)], best);
                 }

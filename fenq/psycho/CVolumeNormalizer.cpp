@@ -55,35 +55,35 @@ float CVolumeNormalizer::NormalizeOne(float level, float f) const {
 
 float CVolumeNormalizer::LoadSample(float x, EInSpecFormType form, float /*amplitude*/) {
     switch (form) {
-    case ISF_NONE:
-        return 0.0f;
-    case ISF_POWER:
-        return 10.0f * std::log10(x);
-    case ISF_BEL:
-        return 10.0f * x;
-    case ISF_POWER16:
-        return 10.0f * std::log10(x * kFullScale16Squared);
-    case ISF_POWER_AMP:
-        return 10.0f * std::log10(x);
-    default:
-        return x;
+        case ISF_NONE:
+            return 0.0f;
+        case ISF_POWER:
+            return 10.0f * std::log10(x);
+        case ISF_BEL:
+            return 10.0f * x;
+        case ISF_POWER16:
+            return 10.0f * std::log10(x * kFullScale16Squared);
+        case ISF_POWER_AMP:
+            return 10.0f * std::log10(x);
+        default:
+            return x;
     }
 }
 
 float CVolumeNormalizer::ExpandSample(float d, EInSpecFormType form, float amplitude) {
     switch (form) {
-    case ISF_NONE:
-        return 0.0f;
-    case ISF_POWER:
-        return std::pow(10.0f, d / 10.0f);
-    case ISF_BEL:
-        return d / 10.0f;
-    case ISF_POWER16:
-        return std::pow(10.0f, d / 10.0f) / kFullScale16Squared;
-    case ISF_POWER_AMP:
-        return std::pow(10.0f, d / 10.0f) * (amplitude * amplitude) / kNormaliserScale;
-    default:
-        return d;
+        case ISF_NONE:
+            return 0.0f;
+        case ISF_POWER:
+            return std::pow(10.0f, d / 10.0f);
+        case ISF_BEL:
+            return d / 10.0f;
+        case ISF_POWER16:
+            return std::pow(10.0f, d / 10.0f) / kFullScale16Squared;
+        case ISF_POWER_AMP:
+            return std::pow(10.0f, d / 10.0f) * (amplitude * amplitude) / kNormaliserScale;
+        default:
+            return d;
     }
 }
 
@@ -103,23 +103,23 @@ bool CVolumeNormalizer::Normalize(const float* in, float* out, long n, float sam
         }
         float level = x;
         switch (form) {
-        case ISF_NONE:
-            level = 0.0f;
-            break;
-        case ISF_POWER:
-            level = 10.0f * std::log10(x);
-            break;
-        case ISF_BEL:
-            level = 10.0f * x;
-            break;
-        case ISF_POWER16:
-            level = 10.0f * std::log10(x * kFullScale16Squared);
-            break;
-        case ISF_POWER_AMP:
-            level = 10.0f * std::log10(x * scale);
-            break;
-        default:
-            break;
+            case ISF_NONE:
+                level = 0.0f;
+                break;
+            case ISF_POWER:
+                level = 10.0f * std::log10(x);
+                break;
+            case ISF_BEL:
+                level = 10.0f * x;
+                break;
+            case ISF_POWER16:
+                level = 10.0f * std::log10(x * kFullScale16Squared);
+                break;
+            case ISF_POWER_AMP:
+                level = 10.0f * std::log10(x * scale);
+                break;
+            default:
+                break;
         }
         const float f = (static_cast<float>(k) - 0.5f) * df;
         if (level < m_Thresholds.GetHearingThreshold(f) ||

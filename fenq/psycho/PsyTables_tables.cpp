@@ -15,7 +15,6 @@
 
 #include "fenq/psycho/PsyTables.h"
 
-
 // clang-format off
 
 const TSourceBand dGalunovsBands[] = {

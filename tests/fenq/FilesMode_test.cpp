@@ -268,7 +268,8 @@ TEST(FilesMode, APsychoacousticComparisonOfAFileWithItselfStaysAtTheTop) {
             SCOPED_TRACE(testing::Message() << rate << " Hz " << options.size() << " words");
             const TMainRun run = Files(file.path(), file.path(), options);
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+            EXPECT_EQ(run.output,
+                      "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
         }
     }
 }
@@ -297,7 +298,8 @@ TEST(FilesMode, APsychoacousticComparisonOfADegradedCopyGivesItsOwnPercentage) {
 TEST(FilesMode, GradationsWithoutTheNormaliserAreRefused) {
     const TWave x = Speech();
     TPair files(x, x);
-    const TMainRun run = Files(files.source.path(), files.test.path(), {"-grad", "on", "-psyn", "off"});
+    const TMainRun run =
+        Files(files.source.path(), files.test.path(), {"-grad", "on", "-psyn", "off"});
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output, CapturedCmdError(45));
 }

@@ -14,17 +14,17 @@ namespace {
 
 TEST(CHearingThresholds, InterpolatesBetweenItsPointsAndGives120OutsideThem) {
     const CHearingThresholds t;
+
     struct TCase {
         float f;
         float hearing;
         float pain;
     };
+
     const TCase cases[] = {
-        {1000.0f, 4.2f, 136.0f},
-        {3150.0f, -3.6f, 0.0f},  // pain below
-        {10.0f, 95.0f, 120.0f},   // halfway between 120 dB at 0 Hz and 70 dB at 20 Hz
-        {0.0f, 120.0f, 120.0f},
-        {25000.0f, 120.0f, 120.0f},  // the last point is already outside
+        {1000.0f, 4.2f, 136.0f}, {3150.0f, -3.6f, 0.0f},  // pain below
+        {10.0f, 95.0f, 120.0f},  // halfway between 120 dB at 0 Hz and 70 dB at 20 Hz
+        {0.0f, 120.0f, 120.0f},  {25000.0f, 120.0f, 120.0f},  // the last point is already outside
         {-1.0f, 120.0f, 120.0f},
     };
     for (const TCase& c : cases) {
@@ -64,11 +64,13 @@ TEST(CAmplitudeJND, ValuesInEveryForm) {
     CAmplitudeJND jnd;
     // At 140 dB the curve is 1 % everywhere: a JND of 1.4 dB.
     const double x = 1.4;
+
     struct TCase {
         EInSpecFormType form;
         double amplitude;
         double expected;
     };
+
     const TCase cases[] = {
         {ISF_NONE, 0.0, 0.0},
         {ISF_POWER, 0.0, std::pow(10.0, x / 10.0)},

@@ -2,6 +2,7 @@
 // refused types, and the working bands at both ends of the spectrum, which are moved inside.
 
 #include "fenq/psycho/CCriticalBandsArray.h"
+
 #include "fenq/psycho/CPsyMaskMaker.h"
 
 #include <gtest/gtest.h>

@@ -33,11 +33,13 @@ TEST(CHThresholdShifter, WindowsAndAlphasOfTheTwoSliders) {
 TEST(CHThresholdShifter, AConstantLevelSettlesAtTheMeanOfTheGoals) {
     const float level = 60.0f;
     const std::vector<float> frame(64, level);
+
     struct TCase {
         bool longTerm;
         bool shortTerm;
         float expected;
     };
+
     const TCase cases[] = {
         {true, true, (0.6f * level + level / 3) / 2},
         {true, false, 0.6f * level},

@@ -2,8 +2,9 @@
 // post-masking raise, and the windowed tonal and noise evaluation against the direct one (every
 // masker against every bin and band), bit for bit, on speech at 8, 16 and 48 kHz.
 
-#include "fenq/psycho/CPsyFilter.h"
 #include "fenq/psycho/CPsyMaskMaker.h"
+
+#include "fenq/psycho/CPsyFilter.h"
 #include "fenq/psycho/CPsyMaskMaker_internal.h"
 #include "libs/sources/common/CFFT.h"
 #include "tests/support/FenqSignals.h"
@@ -53,6 +54,7 @@ TEST(CPsyMaskMaker, PostAndPreMaskingFactorsOfTheTimeShift) {
         float post;
         float pre;
     };
+
     // exp(-sqrt(32 / 20)), exp(-sqrt(32 / 5)); the same for 64 ms.
     const TCase cases[] = {{128, 0.2823f, 0.0797f}, {256, 0.1672f, 0.0279f}};
     for (const TCase& c : cases) {
@@ -78,15 +80,15 @@ TEST(CToneMaskProcessor, CurvesBetweenTheRowsOfTheMaskingTable) {
         EXPECT_EQ(curve.Curve()[i], dMasksTable[1][i]);
     }
     EXPECT_EQ(curve.GetMask(0.0f), 112.0f);
-    EXPECT_EQ(curve.GetMask(0.25f), 111.0f);   // halfway from 112 to 110
-    EXPECT_EQ(curve.GetMask(-9.0f), 0.0f);     // below the table: curve[0]
-    EXPECT_EQ(curve.GetMask(11.5f), 0.0f);     // at the end: curve[34]
-    ASSERT_TRUE(curve.Init(104.0f));           // halfway between rows 1 and 2
+    EXPECT_EQ(curve.GetMask(0.25f), 111.0f);  // halfway from 112 to 110
+    EXPECT_EQ(curve.GetMask(-9.0f), 0.0f);    // below the table: curve[0]
+    EXPECT_EQ(curve.GetMask(11.5f), 0.0f);    // at the end: curve[34]
+    ASSERT_TRUE(curve.Init(104.0f));          // halfway between rows 1 and 2
     EXPECT_EQ(curve.GetMask(0.0f), 104.0f);
-    EXPECT_EQ(curve.GetMask(-5.0f), 1.0f);     // (2 + 0) / 2
+    EXPECT_EQ(curve.GetMask(-5.0f), 1.0f);  // (2 + 0) / 2
     EXPECT_FALSE(curve.Init(128.0f));
     EXPECT_FALSE(curve.Init(-0.5f));
-    EXPECT_EQ(curve.GetMask(0.0f), 0.0f);      // a refused level leaves a zero curve
+    EXPECT_EQ(curve.GetMask(0.0f), 0.0f);  // a refused level leaves a zero curve
     EXPECT_TRUE(curve.Init(0.0f));
 }
 
