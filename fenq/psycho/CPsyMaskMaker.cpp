@@ -285,7 +285,7 @@ void CPsyMaskMaker::ProcessTonesPart() {
         // The levels whose curve Init accepts. Every row of the masking table peaks at offset
         // 0 with its own masker level, so a curve never exceeds its level by more than the
         // rounding of the interpolation.
-        if (level >= 0.0f && level < 128.0f && level != 0.0f) {
+        if (level > 0.0f && level < 128.0f) {
             const float peak = level;
             m_Maskers.push_back({j, level, peak});
             ++m_LevelCounts[static_cast<std::size_t>(kLevels - 1 - static_cast<int>(peak))];
