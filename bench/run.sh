@@ -61,6 +61,9 @@ for minutes in 10 60; do
     if [ -x "$build/fenq/fenq" ]; then
       measure "fenq files ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
         "$build/fenq/fenq" -nologo -mode files -src file "$f" -tstf "$f"
+      measure "fenq files psy ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
+        "$build/fenq/fenq" -nologo -mode files -src file "$f" -tstf "$f" \
+        -psyf on -psyn on -grad on
     fi
   done
 done

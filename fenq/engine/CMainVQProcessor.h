@@ -12,6 +12,7 @@
 #include "fenq/engine/CCorrelator2D.h"
 #include "fenq/psycho/CIntegrator.h"
 #include "fenq/psycho/CNeutralizer.h"
+#include "fenq/psycho/CPsyFilter.h"
 #include "fenq/psycho/CTDBandsTable.h"
 #include "fenq/psycho/CTVBandsTable.h"
 #include "fenq/psycho/CTVSNRBandsTable.h"
@@ -20,12 +21,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CFaultsAnalyzer;
-// The psychoacoustic filter of the frame processing. It is not part of this build: the engine
-// keeps its four filter slots empty, so a frame always goes on unfiltered (see ProcessData).
-class CPsyFilter;
 
 // Error codes of one comparison (0: none). The numbers are printed to users and returned as the
 // exit status, so they never change.
@@ -126,8 +125,9 @@ struct TVQOptions {
     bool isPsyFilter = false;
     bool isPsyNormer = false;
 
-    // Psychoacoustic filter settings. The critical-band type and the noise-level rule join them
-    // once their types exist (fenq/psycho).
+    // Psychoacoustic filter settings.
+    TVQPsySetting<ECriticalBandTypes> criticalBandsType;
+    TVQPsySetting<ENoiseLevelCalculationMode> nlcMode;
     TVQPsySetting<bool> fluidsLevel;
     TVQPsySetting<bool> hearingThreshold;
     TVQPsySetting<bool> hThreshShifter;
@@ -176,6 +176,9 @@ constexpr int kVQSignals = 2;   // 0 source, 1 test
 constexpr int kVQMaxParts = 10;
 constexpr int kVQBandKinds = 6;  // the band divisions; kinds 0 .. 4 speech, 5 music
 constexpr int kVQPsyFilters = 4;  // source, test, source background, test background
+// Frames are taken from the float view (full scale 1.0) at this amplitude, and the
+// psychoacoustic stages read their spectra as power relative to it.
+constexpr float kVQSpectrumAmplitude = 3200.0f;
 
 // FFT power of a sampling frequency (or any length): the bit length of the value clamped to
 // 7..16 (values of 0 and below give 7); size = 2^power, half = size / 2, twice = size * 2.
@@ -250,6 +253,8 @@ public:
 
     const CCorrelator2D& GetCorrelator2D() const { return m_Correlator2D; }
 
+    // Hands the psychoacoustic settings that were set to one filter.
+    void PreSetOnePsyFilter(CPsyFilter* filter) const;
     // Sets the number of parts from a store's length (codec path).
     void CalculateCodedDataPerts(CSmartSamples* store);
     // One of the two recordings is shorter than the short-file length.
@@ -434,6 +439,12 @@ public:
     // Stores the setting; false when the normaliser is switched off while gradations are on.
     bool EnablePsyNormer(bool on);
 
+    void SetCriticalRBandsType(ECriticalBandTypes type) {
+        m_Options.criticalBandsType = {type, true};
+    }
+
+    void SetNLCMode(ENoiseLevelCalculationMode mode) { m_Options.nlcMode = {mode, true}; }
+
     void SetFluidsLevelFlag(bool on) { m_Options.fluidsLevel = {on, true}; }
 
     void SetHearingThresholdFlag(bool on) { m_Options.hearingThreshold = {on, true}; }
@@ -493,6 +504,10 @@ public:
     const CFFT& GetFFT(int signal) const { return m_FFT.at(Index(signal)); }
 
     const TVMarks& GetMarks(int signal) const { return m_Marks.at(Index(signal)); }
+
+    // Psychoacoustic filter of a slot (0 source, 1 test, 2 and 3 their backgrounds); null when
+    // the filter option is off or the slot's signal has a rate the filter does not take.
+    const CPsyFilter* GetPsyFilter(int slot) const { return m_PsyFilters.at(Index(slot)).get(); }
 
     const CIntegrator& GetSpeechIntegrator(int signal, int part) const {
         return m_Speech.at(Index(signal)).at(Index(part));
@@ -612,7 +627,8 @@ private:
     TPerPart<TVLensData> m_Lens;
     std::array<CNeutralizer, 32> m_Spare;  // for the alternative passes
     // Source, test, source background, test background; empty in this build.
-    std::array<CPsyFilter*, kVQPsyFilters> m_PsyFilters{};
+    // Null unless the filter option is on and the filter accepted its signal.
+    std::array<std::unique_ptr<CPsyFilter>, kVQPsyFilters> m_PsyFilters{};
     CSmartSamples m_Src;
     CSmartSamples m_Tst;
     std::array<TVMarks, kVQSignals> m_Marks;

@@ -82,7 +82,7 @@ double CMainVQProcessor::FLFileFind(double& score) {
         const std::int64_t start = p * partLength;
         ProcessData(&m_Tst, static_cast<int>(start + partLength), static_cast<int>(start),
                     &m_FFT[1], &m_Speech[1][i], &m_Pause[1][i], nullptr, nullptr, m_Marks[1],
-                    m_PsyFilters[1], nullptr);
+                    m_PsyFilters[1].get(), nullptr);
         m_Speech[1][i].CutFluids();
         m_Pause[1][i].CutFluids();
         if (levels) {
@@ -118,8 +118,8 @@ double CMainVQProcessor::FLFileFind(double& score) {
             pause.Reset();
             const std::int64_t start = o + p * srcPartLength;
             ProcessData(&m_Src, static_cast<int>(start + srcPartLength), static_cast<int>(start),
-                        &m_FFT[0], &speech, &pause, nullptr, nullptr, m_Marks[0], m_PsyFilters[0],
-                        nullptr);
+                        &m_FFT[0], &speech, &pause, nullptr, nullptr, m_Marks[0],
+                        m_PsyFilters[0].get(), nullptr);
             for (CIntegrator* accumulator : {&speech, &pause}) {
                 const CIntegrator& test = accumulator == &speech ? m_Speech[1][i] : m_Pause[1][i];
                 if (test.bins > 0) {

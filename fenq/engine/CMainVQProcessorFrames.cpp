@@ -1,9 +1,11 @@
 // Part framing of the comparison engine: frames of N points (the FFT size) every h steps of
 // 10 ms, each transformed into a power spectrum and added to the speech or the pause
 // accumulator by the share of active marks it spans, and the background spectrum from the
-// pause frames.
+// pause frames. With the psychoacoustic options on, each spectrum first goes through the
+// psychoacoustic filter (one frame late) and the equal-loudness normaliser.
 
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/psycho/CVolumeNormalizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +15,7 @@
 
 namespace {
 
-// Frames are taken from the float view (full scale 1.0) at this amplitude.
-constexpr float kFrameScale = 3200.0f;
+constexpr float kFrameScale = kVQSpectrumAmplitude;
 constexpr double kSpeechShare = 0.35;      // above: speech frame
 constexpr double kBackgroundShare = 0.15;  // at most: background frame
 
@@ -44,6 +45,9 @@ public:
         return m_Power.data();
     }
 
+    // The transformed frame of the last At (packed layout of CFFT).
+    const float* Transformed() const { return m_Frame.data(); }
+
 private:
     const CFFT& m_Fft;
     const float* m_Samples;
@@ -64,6 +68,48 @@ double ActivityShare(const TVMarks& marks, std::int64_t first, int m) {
     }
     return m > 0 ? sum / m : std::numeric_limits<double>::quiet_NaN();
 }
+
+// The psychoacoustic stages of one call: the filter (when given, on and made for spectra of
+// this size) and the normaliser (when on). The filter hands back the previous frame, so the
+// first frame of a call yields nothing.
+class CPsyStages {
+public:
+    CPsyStages(CPsyFilter* filter, bool isFilter, bool isNormaliser, int half, int rate)
+        : m_Filter(isFilter && filter != nullptr && filter->GetBinCount() == half ? filter
+                                                                                  : nullptr),
+          m_IsNormaliser(isNormaliser),
+          m_Half(half),
+          m_Rate(static_cast<float>(rate)) {}
+
+    // False when the frame yields no spectrum (the first one through the filter).
+    bool Apply(float* power, const float* transformed) {
+        if (m_Filter != nullptr) {
+            m_Filter->PutSpectrum(power, transformed);
+            if (m_First) {
+                m_First = false;
+                return false;
+            }
+            const float* filtered = m_Filter->GetPSpectrum();
+            if (filtered != nullptr) {
+                std::copy(filtered, filtered + m_Half, power);
+            }
+        }
+        if (m_IsNormaliser) {
+            // A rate below the normaliser's range leaves the spectrum as it is.
+            m_Normaliser.Normalize(power, power, m_Half, m_Rate, ISF_POWER_AMP,
+                                   kVQSpectrumAmplitude);
+        }
+        return true;
+    }
+
+private:
+    CPsyFilter* m_Filter;
+    bool m_IsNormaliser;
+    int m_Half;
+    float m_Rate;
+    bool m_First = true;
+    CVolumeNormalizer m_Normaliser;
+};
 
 }  // namespace
 
@@ -94,18 +140,14 @@ int CMainVQProcessor::ProcessData(CSmartSamples* s, int end, int start, const CF
     const std::int64_t firstMark = f > 0 ? start / f : 0;
 
     CFrameSpectra spectra(*s, *fft);
+    CPsyStages stages(filter, m_Options.isPsyFilter, m_Options.isPsyNormer, half, rate);
     const std::int64_t frameStep = static_cast<std::int64_t>(hop) * f;
     for (std::int64_t k = 0, frameStart = start; f > 0 && frameStart < limit;
          ++k, frameStart += frameStep) {
         float* power = spectra.At(frameStart);
-        // Psychoacoustic seam. With the filter option on and a filter given, the frame would
-        // go through CPsyFilter::PutSpectrum here; the first frame of the call would be
-        // dropped (the filter lags one frame) and later ones would take its GetPSpectrum in
-        // place of `power`. With the normaliser option on, CVolumeNormalizer::Normalize(power,
-        // power, N / 2, 5, rate, 3200) would follow. Neither is part of this build: FLInit
-        // leaves every filter slot empty (the case of a missing filter) and the normaliser
-        // is taken as off, so spectra go on as they are.
-        (void)filter;
+        if (!stages.Apply(power, spectra.Transformed())) {
+            continue;
+        }
         const double share = ActivityShare(marks, firstMark + k * hop, m);
         if (share > kSpeechShare) {
             speech->AddData(power);
@@ -157,6 +199,7 @@ void CMainVQProcessor::ProcessAvlData(CSmartSamples* s, int start, int end, cons
     const std::int64_t firstMark = f > 0 ? start / f : 0;
 
     CFrameSpectra spectra(*s, *fft);
+    CPsyStages stages(filter, m_Options.isPsyFilter, m_Options.isPsyNormer, half, rate);
     const std::int64_t frameStep = static_cast<std::int64_t>(hop) * f;
     for (std::int64_t k = 0, frameStart = start; f > 0 && frameStart < limit;
          ++k, frameStart += frameStep) {
@@ -165,8 +208,9 @@ void CMainVQProcessor::ProcessAvlData(CSmartSamples* s, int start, int end, cons
             continue;
         }
         float* power = spectra.At(frameStart);
-        // Psychoacoustic seam, as in ProcessData (filter and normaliser not built).
-        (void)filter;
+        if (!stages.Apply(power, spectra.Transformed())) {
+            continue;
+        }
         // Each background spectrum relative to its own bin 0, that bin included.
         power[0] = power[0] / (power[0] + 1.0f);
         const float divisor = power[0] + 1.0f;

@@ -5,6 +5,7 @@
 
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/psycho/CAmplitudeJND.h"
 #include "libs/sources/common/CSEchoBaseProcessor.h"
 
 #include <algorithm>
@@ -37,6 +38,16 @@ void MatchLevels(CIntegrator& source, CIntegrator& test) {
     if (std::isfinite(g)) {
         test.Multiply(g);
     }
+}
+
+// The half-JND level gradations of a source and test pair of mean spectra, on the scale of the
+// frame spectra (power relative to the frame amplitude). Spectra that cannot be graded (a
+// base level below 0 or above 140 dB) stay as they are.
+void Gradations(CIntegrator& source, CIntegrator& test) {
+    TranslateTwoSpectrumsToLevels(source.means.data(), static_cast<int>(source.means.size()),
+                                  source.sampleRate, test.means.data(),
+                                  static_cast<int>(test.means.size()), test.sampleRate,
+                                  ISF_POWER_AMP, kVQSpectrumAmplitude);
 }
 
 void TelephoneBand(CIntegrator& accumulator) {
@@ -162,12 +173,14 @@ int CMainVQProcessor::AccumulatePart(int p, std::int64_t srcPos, std::int64_t ps
     const std::size_t i = Index(p);
     if (ProcessData(&m_Src, static_cast<int>(srcPos + ps), static_cast<int>(srcPos), &m_FFT[0],
                     &m_Speech[0][i], &m_Pause[0][i], m_SpeechSNR[0][i].data(),
-                    m_PauseSNR[0][i].data(), m_Marks[0], m_PsyFilters[0], &m_Lens[0][i]) != 0) {
+                    m_PauseSNR[0][i].data(), m_Marks[0], m_PsyFilters[0].get(),
+                    &m_Lens[0][i]) != 0) {
         return Fail(VQE_SRC_SHORT_DATA);
     }
     if (ProcessData(&m_Tst, static_cast<int>(tstPos + pt), static_cast<int>(tstPos), &m_FFT[1],
                     &m_Speech[1][i], &m_Pause[1][i], m_SpeechSNR[1][i].data(),
-                    m_PauseSNR[1][i].data(), m_Marks[1], m_PsyFilters[1], &m_Lens[1][i]) != 0) {
+                    m_PauseSNR[1][i].data(), m_Marks[1], m_PsyFilters[1].get(),
+                    &m_Lens[1][i]) != 0) {
         return Fail(VQE_TST_SHORT_DATA);
     }
     for (CIntegrator* accumulator :
@@ -261,9 +274,9 @@ int CMainVQProcessor::FLPass() {
 
     // 15 .. 18. Background spectra and their band tables.
     ProcessAvlData(&m_Src, fs.start, fs.end, &m_FFT[0], &m_Background[0], m_Marks[0],
-                   m_PsyFilters[2]);
+                   m_PsyFilters[2].get());
     ProcessAvlData(&m_Tst, ft.start, ft.end, &m_FFT[1], &m_Background[1], m_Marks[1],
-                   m_PsyFilters[3]);
+                   m_PsyFilters[3].get());
     if (m_Options.isSmartNorm) {
         MatchLevels(m_Background[0], m_Background[1]);
     }
@@ -322,8 +335,10 @@ int CMainVQProcessor::FLPass() {
                 TelephoneBand(*accumulator);
             }
         }
-        // The half-JND gradations (levels quantised on the equal-loudness scale) would run here
-        // on the speech pair and then on the pause pair; they are not part of this build.
+        if (m_Options.isGradations) {
+            Gradations(m_Speech[0][i], m_Speech[1][i]);
+            Gradations(m_Pause[0][i], m_Pause[1][i]);
+        }
         FillTables(&m_Speech[0][i], m_SpeechBands[0][i].data(), kVQBandKinds);
         FillTables(&m_Pause[0][i], m_PauseBands[0][i].data(), kVQBandKinds);
         FillTables(&m_Speech[1][i], m_SpeechBands[1][i].data(), kVQBandKinds);

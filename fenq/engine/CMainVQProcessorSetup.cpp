@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -173,7 +175,38 @@ int CMainVQProcessor::LOpenMemFiles(const float* source, int sourceCount, int so
     return VQE_NONE;
 }
 
-void CMainVQProcessor::FLInit(bool /*findMode*/) {
+void CMainVQProcessor::PreSetOnePsyFilter(CPsyFilter* filter) const {
+    if (filter == nullptr) {
+        return;
+    }
+    const TVQOptions& o = m_Options;
+    if (o.criticalBandsType.isSet) {
+        filter->SetCriticalRBandsType(o.criticalBandsType.value);
+    }
+    if (o.nlcMode.isSet) {
+        filter->SetNLCMode(o.nlcMode.value);
+    }
+    using TFlagSetter = void (CPsyFilter::*)(bool);
+    const std::pair<const TVQPsySetting<bool>*, TFlagSetter> flags[] = {
+        {&o.fluidsLevel, &CPsyFilter::SetFluidsLevelFlag},
+        {&o.hearingThreshold, &CPsyFilter::SetHearingThresholdFlag},
+        {&o.hThreshShifter, &CPsyFilter::SetHThreshShifterFlag},
+        {&o.longTermHThresh, &CPsyFilter::SetLongTermHThreshFlag},
+        {&o.shortTermHThresh, &CPsyFilter::SetShortTermHThreshFlag},
+        {&o.tonesPart, &CPsyFilter::SetTonesPartFlag},
+        {&o.noisesPart, &CPsyFilter::SetNoisesPartFlag},
+        {&o.postMasking, &CPsyFilter::SetPostMaskingFlag},
+        {&o.preMasking, &CPsyFilter::SetPreMaskingFlag},
+        {&o.painThreshold, &CPsyFilter::SetPainThresholdFlag},
+    };
+    for (const auto& [setting, setter] : flags) {
+        if (setting->isSet) {
+            (filter->*setter)(setting->value);
+        }
+    }
+}
+
+void CMainVQProcessor::FLInit(bool findMode) {
     if (m_Options.fftPowerBase > 0) {
         m_Src.SetFFTPower(m_Options.fftPowerBase);
         m_Tst.SetFFTPower(m_Options.fftPowerBase);
@@ -208,10 +241,37 @@ void CMainVQProcessor::FLInit(bool /*findMode*/) {
         }
         prepare(m_Background[i], m_BackgroundBands[i], nullptr);
     }
-    // The psychoacoustic filters would be made here (with the filter option on: four filters
-    // of form 5 at amplitude 3200, the set psychoacoustic settings, and a time shift of a third
-    // of a frame, or no masking in find mode). They are not part of this build, so the slots
-    // stay empty and the frames go on unfiltered.
+    // Source, test, source background, test background: each filter from its own signal.
+    for (std::unique_ptr<CPsyFilter>& filter : m_PsyFilters) {
+        filter.reset();
+    }
+    if (!m_Options.isPsyFilter) {
+        return;
+    }
+    for (int slot = 0; slot < kVQPsyFilters; ++slot) {
+        const int signal = slot % kVQSignals;
+        CSmartSamples& store = *GetStore(signal);
+        const int rate = store.GetSampleRate();
+        auto filter = std::make_unique<CPsyFilter>();
+        // The mask maker needs a rate of 4000 Hz or more; a signal it refuses goes on
+        // unfiltered, as the normaliser leaves such a signal as it is.
+        if (!filter->Init(store.GetFFTHalfBufferSize(), static_cast<float>(rate),
+                          ISF_POWER_AMP)) {
+            continue;
+        }
+        filter->SetNormalizatoinCoefficient(kVQSpectrumAmplitude);
+        PreSetOnePsyFilter(filter.get());
+        if (findMode) {
+            filter->SetPostMaskingFlag(false);
+            filter->SetPreMaskingFlag(false);
+        } else {
+            // A third of a frame, in ms.
+            const int n = m_FFT[Index(signal)].GetSize();
+            filter->SetTimeShift(static_cast<float>(n) * 1000.0f /
+                                 (static_cast<float>(rate) * 3.0f));
+        }
+        m_PsyFilters[Index(slot)] = std::move(filter);
+    }
 }
 
 void CMainVQProcessor::FLFini() {
@@ -233,6 +293,11 @@ void CMainVQProcessor::FLFini() {
             table.Destroy();
         }
         TVMarks().swap(m_Marks[i]);
+    }
+    for (std::unique_ptr<CPsyFilter>& filter : m_PsyFilters) {
+        if (filter != nullptr) {
+            filter->ResetIt();
+        }
     }
     m_Src.Reset();
     m_Tst.Reset();

@@ -453,3 +453,79 @@ TEST(FilesMode, TheDisturbanceOptionsKeepAnIdenticalPairAtTheTopAndLowerPitchAnd
 }
 
 }  // namespace
+
+// The psychoacoustic filter, the equal-loudness normaliser and the level gradations, alone
+// and together.
+const std::vector<std::vector<std::string>> kPsychoOptions = {
+    {"-psyf", "on"},
+    {"-psyn", "on"},
+    {"-grad", "on"},
+    {"-psyf", "on", "-psyn", "on", "-grad", "on"},
+};
+
+TEST(FilesMode, APsychoacousticComparisonOfAFileWithItselfStaysAtTheTop) {
+    for (const int rate : {8000, 16000, 48000}) {
+        TWave x = SyntheticSpeech(rate, 12000.0, 3);
+        AddNoise(x, 40.0, 3);
+        TTempFile file("self.wav");
+        ASSERT_TRUE(WriteWav(file.path(), x, static_cast<std::uint32_t>(rate)));
+        for (const std::vector<std::string>& options : kPsychoOptions) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz " << options.size() << " words");
+            const TMainRun run = Files(file.path(), file.path(), options);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output,
+                      "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+        }
+    }
+}
+
+TEST(FilesMode, APsychoacousticComparisonOfADegradedCopyGivesItsOwnPercentage) {
+    const TWave x = Speech();
+    TWave y = x;
+    AddNoise(y, 600.0, 9);
+    TPair files(x, y);
+    auto percent = [&](const std::vector<std::string>& options) {
+        const TMainRun run = Files(files.source.path(), files.test.path(), options);
+        EXPECT_EQ(run.status, 0);
+        const std::vector<std::string> lines = Lines(run.output);
+        return lines.size() == 3 ? LineValue(lines[1], "\tPercent value\t", "%3.2lf") : -1.0;
+    };
+    const double plain = percent({});
+    for (const std::vector<std::string>& options : kPsychoOptions) {
+        SCOPED_TRACE(options.size());
+        const double value = percent(options);
+        EXPECT_GT(value, 0.0);
+        EXPECT_LT(value, 100.0);
+        EXPECT_NE(value, plain);
+    }
+}
+
+TEST(FilesMode, GradationsWithoutTheNormaliserAreRefused) {
+    const TWave x = Speech();
+    TPair files(x, x);
+    const TMainRun run =
+        Files(files.source.path(), files.test.path(), {"-grad", "on", "-psyn", "off"});
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, CapturedCmdError(45));
+}
+
+TEST(FilesMode, ARateBelowTheFiltersRangeIsComparedUnfiltered) {
+    // The mask maker takes 4000 Hz and more: a 3000 Hz recording goes through unfiltered, so
+    // "-psyf on" changes nothing there.
+    constexpr int kLowRate = 3000;
+    TWave x = SyntheticSpeech(kLowRate, 12000.0, 4);
+    AddNoise(x, 40.0, 4);
+    TWave y = x;
+    AddNoise(y, 600.0, 8);
+    TTempFile source("low_source.wav");
+    TTempFile test("low_test.wav");
+    ASSERT_TRUE(WriteWav(source.path(), x, kLowRate));
+    ASSERT_TRUE(WriteWav(test.path(), y, kLowRate));
+    const TMainRun self = Files(source.path(), source.path(), {"-psyf", "on"});
+    EXPECT_EQ(self.status, 0);
+    EXPECT_EQ(self.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    const TMainRun plain = Files(source.path(), test.path());
+    const TMainRun filtered = Files(source.path(), test.path(), {"-psyf", "on"});
+    EXPECT_EQ(filtered.status, 0);
+    EXPECT_EQ(filtered.output, plain.output);
+}

@@ -86,6 +86,58 @@ TEST(ProcessData, FramesAboveAShareOf035AreSpeech) {
     EXPECT_EQ(rig.counts.inactive, 13);
 }
 
+TEST(ProcessData, ThePsychoacousticFilterDropsTheFirstFrameOfEachCall) {
+    TFrameRig rig(ToneSamples(8000, 1000.0, 0.5));
+    auto engine = std::make_unique<CMainVQProcessor>();
+    engine->EnablePsyFilter(true);
+    CPsyFilter filter;
+    ASSERT_TRUE(filter.Init(kN / 2, kRate, ISF_POWER_AMP));
+    filter.SetNormalizatoinCoefficient(kVQSpectrumAmplitude);
+    const TVMarks marks(100, 1);
+    // Three frames (starts 0, 320, 640): the filter lags one, so two reach the accumulator.
+    ASSERT_EQ(engine->ProcessData(&rig.store, kN + 700, 0, &rig.fft, &rig.speech, &rig.pause,
+                                  nullptr, nullptr, marks, &filter, &rig.counts),
+              0);
+    EXPECT_EQ(rig.speech.frames + rig.pause.frames, 2);
+    EXPECT_EQ(filter.GetNAvlSamples(), 3 * kN / 2);
+    // A part with a single frame adds nothing.
+    rig.speech.Reset();
+    rig.pause.Reset();
+    ASSERT_EQ(engine->ProcessData(&rig.store, kN + 100, 0, &rig.fft, &rig.speech, &rig.pause,
+                                  nullptr, nullptr, marks, &filter, &rig.counts),
+              0);
+    EXPECT_EQ(rig.speech.frames + rig.pause.frames, 0);
+    // With the option off the filter is not used.
+    engine->EnablePsyFilter(false);
+    ASSERT_EQ(engine->ProcessData(&rig.store, kN + 100, 0, &rig.fft, &rig.speech, &rig.pause,
+                                  nullptr, nullptr, marks, &filter, &rig.counts),
+              0);
+    EXPECT_EQ(rig.speech.frames, 1);
+    EXPECT_EQ(filter.GetNAvlSamples(), 4 * kN / 2);
+}
+
+TEST(ProcessData, TheNormaliserMapsEachFrameToItsLoudnessAt1000Hz) {
+    // A 1000 Hz tone keeps its level at 1000 Hz; bins below the threshold of hearing, and
+    // bin 0, become 0.
+    TFrameRig plain(ToneSamples(4000, 1000.0, 0.5));
+    TFrameRig normalised(ToneSamples(4000, 1000.0, 0.5));
+    auto engine = std::make_unique<CMainVQProcessor>();
+    const TVMarks marks(100, 1);
+    ASSERT_EQ(plain.Run(*engine, kN + 100, 0, marks), 0);
+    engine->EnablePsyNormer(true);
+    ASSERT_EQ(normalised.Run(*engine, kN + 100, 0, marks), 0);
+    const int tone = 1000 * kN / kRate;  // bin 128
+    // The accumulator holds x + 1, so a bin of 0 reads 1.
+    EXPECT_EQ(normalised.speech[0], 1.0);
+    EXPECT_NEAR(10.0 * std::log10(normalised.speech[tone]), 10.0 * std::log10(plain.speech[tone]),
+                0.2);
+    int zeros = 0;
+    for (int k = 1; k < kN / 2; ++k) {
+        zeros += normalised.speech[k] == 1.0 ? 1 : 0;
+    }
+    EXPECT_GT(zeros, 0);
+}
+
 TEST(ProcessData, APartOfOneFrameLengthGivesNoFrameAndOneThatEndsEarlierFails) {
     TFrameRig rig(ToneSamples(8000, 1000.0, 0.5));
     auto engine = std::make_unique<CMainVQProcessor>();

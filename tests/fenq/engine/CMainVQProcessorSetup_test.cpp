@@ -243,6 +243,36 @@ TEST(FLInit, TheAccuracyOptionSetsBothStoresAfterTheSizeChecks) {
     EXPECT_EQ(engine->GetSpeechIntegrator(1, 0).bins, 512);
 }
 
+TEST(FLInit, PsychoacousticFiltersForEverySignalTheMaskMakerTakes) {
+    TTempFile source("source.wav");
+    TTempFile test("test.wav");
+    Make(source, Wav(8000, 3.0));
+    Make(test, Wav(3000, 3.0));
+    auto engine = std::make_unique<CMainVQProcessor>();
+    ASSERT_EQ(engine->LOpenFiles(source.c_str(), test.c_str(), nullptr), VQE_NONE);
+    engine->FLInit(false);
+    for (int slot = 0; slot < kVQPsyFilters; ++slot) {
+        EXPECT_EQ(engine->GetPsyFilter(slot), nullptr);  // the option is off
+    }
+    engine->EnablePsyFilter(true);
+    engine->SetNLCMode(NLC_MAXIMUM);
+    engine->SetPreMaskingFlag(false);
+    engine->FLInit(false);
+    // Source and source background at 8000 Hz: 4096 bins of form 5 at 3200, a time shift of
+    // a third of the 8192-point frame. The 3000 Hz test file is compared unfiltered.
+    for (const int slot : {0, 2}) {
+        const CPsyFilter* filter = engine->GetPsyFilter(slot);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->GetBinCount(), 4096);
+        EXPECT_EQ(filter->Maker().GetForm(), ISF_POWER_AMP);
+        EXPECT_FLOAT_EQ(filter->Maker().GetTimeShift(), 8192.0f * 1000.0f / (8000.0f * 3.0f));
+    }
+    EXPECT_EQ(engine->GetPsyFilter(1), nullptr);
+    EXPECT_EQ(engine->GetPsyFilter(3), nullptr);
+    engine->FLFini();
+    EXPECT_EQ(engine->GetPsyFilter(0)->GetBinCount(), 0);  // reset, kept until the next FLInit
+}
+
 TEST(CalculateCodedDataPerts, PartsGrowWithTheUsableSeconds) {
     struct TCase {
         double seconds;  // usable seconds (the samples less two FFT halves)
