@@ -2,8 +2,12 @@
 
 #include "detectors/CSClickDetector.h"
 #include "detectors/CSClippingDetector.h"
+#include "detectors/CSDTMFGDetector.h"
+#include "detectors/CSFrameRepeatsDetector.h"
+#include "detectors/CSSPDispDetector.h"
 #include "detectors/CSSNRDetector.h"
 #include "detectors/CSStuckDetector.h"
+#include "detectors/CSTempoDetector.h"
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry_internal.h"
 
@@ -24,12 +28,13 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
     PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
     PendingRow(ctDTMF, "DTMF", qdetErrInitDTMF),                      // CSDTMFDetector
-    PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
+    DetectorRow<CSFrameRepeatsDetector, &TUDetectorResult::frRep>(ctFrRep, "FrRep",
+                                                                  qdetErrInitFrRep),
     PendingRow(ctUnNSil, "UnNSil", qdetErrInitUnNSil),                // CSUnnaturalSilencesDetector
     PendingRow(ctEchoMono, "EchoMono", qdetErrInitEchoMono),          // CSEchoDetectorMono
-    PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
-    PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
-    PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector
+    DetectorRow<CSSPDispDetector, &TUDetectorResult::spDisp>(ctSPDisp, "SPDisp", qdetErrInitSPDisp),
+    DetectorRow<CSTempoDetector, &TUDetectorResult::tempo>(ctTempo, "Tempo", qdetErrInitTempo),
+    DetectorRow<CSDTMFGDetector, &TUDetectorResult::dtmfG>(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),
     PendingRow(ctMedian, "Median", qdetErrInitDTMFG),                 // CSMedianDetector
     PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor
 }};
