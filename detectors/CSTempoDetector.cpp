@@ -25,7 +25,10 @@ constexpr int kEnergyHop = 128;
 constexpr int kFFTSize = 512;
 constexpr int kFirstBin = 2;
 constexpr int kLastBin = 19;
-constexpr double kBPMPerBin = 20.4;
+// A bin of the 512-point spectrum of 62.5 energies a second is 62.5 / 512 Hz, 7.32 BPM, so the
+// bins 2 .. 19 span 14.6 to 139.2 BPM.
+constexpr double kEnergiesPerSecond = 8000.0 / kEnergyHop;
+constexpr double kBPMPerBin = 60.0 * kEnergiesPerSecond / kFFTSize;
 
 struct TSFree {
     void operator()(void* p) const { std::free(p); }
