@@ -79,14 +79,25 @@ void CDFFT::Transform(double* x, unsigned n, bool inverse) {
         }
     }
     const double sign = inverse ? 1.0 : -1.0;
-    for (unsigned half = 1; half < n; half <<= 1) {
+    // The first stage multiplies by 1 only.
+    for (unsigned start = 0; start < n; start += 2) {
+        double* a = x + 2 * start;
+        const double br = a[2];
+        const double bi = a[3];
+        a[2] = a[0] - br;
+        a[3] = a[1] - bi;
+        a[0] += br;
+        a[1] += bi;
+    }
+    for (unsigned half = 2; half < n; half <<= 1) {
         const unsigned stride = n / (2 * half);
-        for (unsigned start = 0; start < n; start += 2 * half) {
-            for (unsigned k = 0; k < half; ++k) {
-                const double wr = m_Twiddles[2 * (k * stride)];
-                const double wi = sign * m_Twiddles[2 * (k * stride) + 1];
-                double* a = x + 2 * (start + k);
-                double* b = x + 2 * (start + k + half);
+        // Each factor is taken once per stage and applied to every group.
+        for (unsigned k = 0; k < half; ++k) {
+            const double wr = m_Twiddles[2 * (k * stride)];
+            const double wi = sign * m_Twiddles[2 * (k * stride) + 1];
+            for (unsigned start = k; start < n; start += 2 * half) {
+                double* a = x + 2 * start;
+                double* b = a + 2 * half;
                 const double tr = wr * b[0] - wi * b[1];
                 const double ti = wr * b[1] + wi * b[0];
                 b[0] = a[0] - tr;
@@ -102,6 +113,20 @@ void CDFFT::Transform(double* x, unsigned n, bool inverse) {
             x[i] *= scale;
         }
     }
+}
+
+const std::vector<double>& CDFFT::SplitFactors(unsigned n) {
+    if (m_SplitSize != n) {
+        const double step = 6.283185307179586 / static_cast<double>(n);
+        std::vector<double> split(2 * (n / 4 + 1));
+        for (unsigned k = 0; k <= n / 4; ++k) {
+            split[2 * k] = std::cos(step * k);
+            split[2 * k + 1] = std::sin(step * k);
+        }
+        m_Split = std::move(split);
+        m_SplitSize = n;
+    }
+    return m_Split;
 }
 
 void CDFFT::FFT(double* x, unsigned n) {
@@ -135,7 +160,7 @@ void CDFFT::RealFFT(double* x, unsigned n) {
     x[1] = 0.0;
     x[2 * h] = zr0 - zi0;
     x[2 * h + 1] = 0.0;
-    const double step = 6.283185307179586 / static_cast<double>(n);
+    const std::vector<double>& w = SplitFactors(n);
     for (unsigned k = 1; k <= h / 2; ++k) {
         const unsigned m = h - k;
         const double ar = x[2 * k];
@@ -147,8 +172,8 @@ void CDFFT::RealFFT(double* x, unsigned n) {
         const double ei = 0.5 * (ai - bi);
         const double or_ = 0.5 * (ai + bi);
         const double oi = -0.5 * (ar - br);
-        const double wr = std::cos(step * k);
-        const double wi = -std::sin(step * k);
+        const double wr = w[2 * k];
+        const double wi = -w[2 * k + 1];
         const double tr = wr * or_ - wi * oi;
         const double ti = wr * oi + wi * or_;
         x[2 * k] = er + tr;
@@ -170,7 +195,7 @@ void CDFFT::RealIFFT(double* x, unsigned n) {
         return;
     }
     const unsigned h = n / 2;
-    const double step = 6.283185307179586 / static_cast<double>(n);
+    const std::vector<double>& w = SplitFactors(n);
     // Z[k] = E[k] + i O[k], with E[k] = (X[k] + conj X[h-k]) / 2 and
     // O[k] = (X[k] - conj X[h-k]) e^(+2 pi i k / n) / 2.
     const double x0 = x[0];
@@ -187,8 +212,8 @@ void CDFFT::RealIFFT(double* x, unsigned n) {
         const double ei = 0.5 * (ai - bi);
         const double dr = 0.5 * (ar - br);
         const double di = 0.5 * (ai + bi);
-        const double wr = std::cos(step * k);
-        const double wi = std::sin(step * k);
+        const double wr = w[2 * k];
+        const double wi = w[2 * k + 1];
         const double or_ = dr * wr - di * wi;
         const double oi = dr * wi + di * wr;
         // Z[k] = E + i O; Z[h-k] = conj(E) + i conj(O') where O' belongs to h-k.

@@ -1,7 +1,8 @@
 #pragma once
 // Radix-2 complex FFT of doubles with cached tables, and the real transforms built on it, for
 // the frame-repeat detector. Data are (re, im) pairs in the caller's array; the tables belong
-// to the object and are rebuilt whenever another size is asked for.
+// to the object and are rebuilt whenever another size is asked for (a real transform of n
+// points runs a complex one of n/2), so a caller that alternates sizes keeps one object each.
 
 #include <cstdint>
 #include <vector>
@@ -36,9 +37,13 @@ public:
 
 private:
     void Transform(double* x, unsigned n, bool inverse);
+    // The factors e^(-2 pi i k / n), k <= n/4, that join the two halves of a real transform.
+    const std::vector<double>& SplitFactors(unsigned n);
 
     unsigned m_Size = 0;  // of the cached tables; 0 when none
     int m_Log2Size = 0;
     std::vector<std::uint32_t> m_Permutation;  // bit reversal of n
     std::vector<double> m_Twiddles;            // n/2 (cos, sin) pairs of 2 pi k / n
+    unsigned m_SplitSize = 0;
+    std::vector<double> m_Split;  // (cos, sin) of 2 pi k / m_SplitSize, k <= m_SplitSize / 4
 };

@@ -71,8 +71,10 @@ CSFrameRepeatsDetector::TSMatch CSFrameRepeatsDetector::Periodicity(const double
     std::copy(a, a + std::min(na, n), m_A.begin());
     std::copy(b, b + std::min(nb, n), m_B.begin());
     const auto un = static_cast<unsigned>(n);
-    m_FFT.RealFFT(m_A.data(), un);
-    m_FFT.RealFFT(m_B.data(), un);
+    CDFFT& fft = n == 1024 ? m_FFT : m_ShortFFT;
+    fft.RealFFT(m_A.data(), un);
+    fft.RealFFT(m_B.data(), un);
+    bool filtered = false;
     for (int m = 0; m <= n / 2; ++m) {
         const double f = m * kRate / n;
         double* A = &m_A[2 * static_cast<std::size_t>(m)];
@@ -80,19 +82,31 @@ CSFrameRepeatsDetector::TSMatch CSFrameRepeatsDetector::Periodicity(const double
         double* C = &m_C[2 * static_cast<std::size_t>(m)];
         if (f < fLo || f > fHi) {
             A[0] = A[1] = B[0] = B[1] = C[0] = C[1] = 0.0;
+            filtered = true;
         } else {
             C[0] = B[0] * A[0] + B[1] * A[1];
             C[1] = B[1] * A[0] - B[0] * A[1];
         }
     }
-    m_FFT.RealIFFT(m_C.data(), un);
-    m_FFT.RealIFFT(m_A.data(), un);
-    m_FFT.RealIFFT(m_B.data(), un);
+    fft.RealIFFT(m_C.data(), un);
     double ea = 0.0;
     double eb = 0.0;
-    for (int s = 0; s < n; ++s) {
-        ea += m_A[static_cast<std::size_t>(s)] * m_A[static_cast<std::size_t>(s)];
-        eb += m_B[static_cast<std::size_t>(s)] * m_B[static_cast<std::size_t>(s)];
+    if (filtered) {
+        // The energies of the band-limited inputs.
+        fft.RealIFFT(m_A.data(), un);
+        fft.RealIFFT(m_B.data(), un);
+        for (int s = 0; s < n; ++s) {
+            ea += m_A[static_cast<std::size_t>(s)] * m_A[static_cast<std::size_t>(s)];
+            eb += m_B[static_cast<std::size_t>(s)] * m_B[static_cast<std::size_t>(s)];
+        }
+    } else {
+        // Every bin passed: the band-limited inputs are the inputs.
+        for (int s = 0; s < std::min(na, n); ++s) {
+            ea += a[s] * a[s];
+        }
+        for (int s = 0; s < std::min(nb, n); ++s) {
+            eb += b[s] * b[s];
+        }
     }
     double norm = 1.0;
     const double nk = n * k;

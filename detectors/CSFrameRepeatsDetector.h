@@ -63,7 +63,9 @@ private:
     void FillResult(const TSFrRepChannel& record, TSFrRepResult& result) const;
     const std::vector<double>& Window(int length);
 
-    CDFFT m_FFT;  // shared by all channels
+    // Shared by all channels: one per transform size, so that the tables stay built.
+    CDFFT m_FFT;       // 1024 points
+    CDFFT m_ShortFFT;  // 128 points
     std::vector<double> m_Window;
     int m_WindowLength = -1;
     std::vector<double> m_A;  // work arrays of Periodicity
