@@ -178,7 +178,7 @@ void CDFFT::RealFFT(double* x, unsigned n) {
         const double ti = wr * oi + wi * or_;
         x[2 * k] = er + tr;
         x[2 * k + 1] = ei + ti;
-        // X[h-k] = conj(E[k]) - conj(w_k O[k]) ... by the symmetry of E and O.
+        // X[h-k] = conj(E[k] - w_k O[k]), by the symmetry of E and O.
         x[2 * m] = er - tr;
         x[2 * m + 1] = -(ei - ti);
     }
@@ -216,7 +216,7 @@ void CDFFT::RealIFFT(double* x, unsigned n) {
         const double wi = w[2 * k + 1];
         const double or_ = dr * wr - di * wi;
         const double oi = dr * wi + di * wr;
-        // Z[k] = E + i O; Z[h-k] = conj(E) + i conj(O') where O' belongs to h-k.
+        // Z[k] = E[k] + i O[k] and Z[h-k] = conj(E[k]) + i conj(O[k]).
         x[2 * k] = er - oi;
         x[2 * k + 1] = ei + or_;
         x[2 * m] = er + oi;
