@@ -2,7 +2,8 @@
 # bench/run.sh [BUILD_DIR]: real-time factors on long recordings.
 # Makes 10- and 60-minute recordings at 8 kHz and 48 kHz (speech with pauses over low noise,
 # looped), then prints for each program run the seconds of audio per second of CPU time and
-# the peak resident memory. Nothing is asserted: the figures are for reading.
+# the peak resident memory, and each wexa detector's share of the CPU time. Nothing is
+# asserted: the figures are for reading.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}

@@ -3,6 +3,7 @@
 #   speech_8k.wav / speech_16k.wav  clean speech with pauses (espeak-ng, resampled by sox)
 #   noisy_8k.wav                    the 8 kHz speech with white noise about 20 dB below it
 #   narrow_8k.wav                   the 8 kHz speech band-limited to 300..2400 Hz and clipped
+#   graded/*.wav                    the graded set of examples/rank.sh (listed further down)
 # sox runs with -R so that its noise is the same on every run.
 set -euo pipefail
 dir=${1:?usage: make_examples.sh DIR}
