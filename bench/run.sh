@@ -37,6 +37,20 @@ measure() {  # measure LABEL SECONDS_OF_AUDIO COMMAND...
 }
 
 cfg="$root/wexa/wexa.cfg"
+
+# The echo detectors one at a time on the 10-minute recording at 8000 Hz: the CPU seconds of a
+# run with that detector alone (reading and scoring included; the canceller of EchoEchoC runs
+# 4000 taps per sample for each channel of its pair).
+if [ -x "$build/wexa/wexa" ]; then
+  for type in EchoMono EchoCorr EchoEchoC EchoRec; do
+    one="$work/only_$type.cfg"
+    printf 'BOF Common\nIntervalLength = 0.799\nEOF Common\nBOF Detector\nName = %s\nDetectorType = %s\nWEXA-Flag = true\nEOF Detector\n' \
+      "$type" "$type" > "$one"
+    (cd "$work" && measure "wexa $type alone 10m 8000 Hz" 600 \
+      "$build/wexa/wexa" --mode analysis --config "$one" --input "$work/long_10m_8000.wav" \
+      --report "$work/r.txt")
+  done
+fi
 printf '%s\n' "Real-time factors (audio seconds per CPU second), build: $build"
 for minutes in 10 60; do
   for rate in 8000 48000; do

@@ -22,6 +22,7 @@
 #include "detectors/DetectorParams.h"
 #include "detectors/DetectorTools.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <memory>
@@ -84,7 +85,11 @@ public:
     }
 
     int GetFrameSize() override {
-        const double x = static_cast<double>(m_SampleRate) * D::kFrameTime;
+        return FrameSizeOf(static_cast<double>(m_SampleRate) * D::kFrameTime);
+    }
+
+    // x input samples rounded up, a fraction of at most 1e-7 dropped.
+    static int FrameSizeOf(double x) {
         if (x >= static_cast<double>(INT_MAX)) {
             return INT_MAX;
         }
@@ -267,6 +272,42 @@ public:
 
 protected:
     CSChannelsProcessor() = default;
+
+    // Appends an 8000 Hz sample to a record's fixed frame (`frame`, an array, and `fill`); true
+    // when that filled the frame, whose fill then starts again at 0.
+    template <class TFramed>
+    static bool FrameFilled(TFramed& record, short sample) {
+        record.frame[static_cast<std::size_t>(record.fill)] = sample;
+        if (static_cast<std::size_t>(++record.fill) < record.frame.size()) {
+            return false;
+        }
+        record.fill = 0;
+        return true;
+    }
+
+    // Readiness by the samples put per channel: more than `least`, else 13 ("too few data").
+    bool MoreSamplesThan(long least, int& notReadyCode) const {
+        if (m_Samples > least) {
+            return true;
+        }
+        notReadyCode = qdetErrTooFewData;
+        return false;
+    }
+
+    // Appends a value to a sliding window (`window`, an array or a vector, holding `fill`
+    // values); true when that filled the window. After its analysis, SlideWindow drops the
+    // oldest hop values and keeps the others at the front.
+    template <class TWindow, class TValue>
+    static bool WindowFilled(TWindow& window, long& fill, TValue value) {
+        window[static_cast<std::size_t>(fill)] = value;
+        return static_cast<std::size_t>(++fill) >= window.size();
+    }
+
+    template <class TWindow>
+    static void SlideWindow(TWindow& window, long& fill, long hop) {
+        std::copy(window.begin() + hop, window.begin() + fill, window.begin());
+        fill -= hop;
+    }
 
     // Hooks a detector may hide.
     bool BuildChannel(TRecord& /*record*/, long /*index*/) { return true; }

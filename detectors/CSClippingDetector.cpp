@@ -75,10 +75,8 @@ void CSClippingDetector::OnSamplesTypeSet() {
 }
 
 void CSClippingDetector::ProcessSample(TSClippingChannel& record, short sample) {
-    record.frame[static_cast<std::size_t>(record.fill)] = sample;
-    if (++record.fill == kFrameLength) {
+    if (FrameFilled(record, sample)) {
         ProcessFrame(record);
-        record.fill = 0;
     }
 }
 

@@ -18,8 +18,7 @@ bool CSDTMFGDetector::BuildChannel(TSDTMFGChannel& record, long /*index*/) {
 }
 
 void CSDTMFGDetector::ProcessSample(TSDTMFGChannel& r, short sample) {
-    r.window[static_cast<std::size_t>(r.fill)] = sample;
-    if (++r.fill < TSDTMFGChannel::kWindow) {
+    if (!WindowFilled(r.window, r.fill, sample)) {
         return;
     }
     r.receiver->detect(r.window.data());
@@ -28,8 +27,7 @@ void CSDTMFGDetector::ProcessSample(TSDTMFGChannel& r, short sample) {
     r.symbolIndex = r.receiver->curSymbolID();
     r.setNumber = r.receiver->curSTypeID();
     r.symbolPresent = r.symbol != nullptr;
-    std::copy(r.window.begin() + TSDTMFGChannel::kHop, r.window.end(), r.window.begin());
-    r.fill -= TSDTMFGChannel::kHop;
+    SlideWindow(r.window, r.fill, TSDTMFGChannel::kHop);
     ++r.analyses;
 }
 

@@ -34,13 +34,11 @@ bool CSFrameRepeatsDetector::BuildChannel(TSFrRepChannel& record, long index) {
 }
 
 void CSFrameRepeatsDetector::ProcessSample(TSFrRepChannel& r, short sample) {
-    r.signal[static_cast<std::size_t>(r.fill)] = sample;
-    if (++r.fill < TSFrRepChannel::kLength) {
+    if (!WindowFilled(r.signal, r.fill, static_cast<double>(sample))) {
         return;
     }
     DecodeFrameRepeats(r.signal.data(), TSFrRepChannel::kLength, r.repeats, r.repeatEnergy);
-    std::copy(r.signal.begin() + TSFrRepChannel::kStep, r.signal.end(), r.signal.begin());
-    r.fill -= TSFrRepChannel::kStep;
+    SlideWindow(r.signal, r.fill, TSFrRepChannel::kStep);
     ++r.analyses;
 }
 

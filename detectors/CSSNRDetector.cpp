@@ -61,10 +61,8 @@ double CSSNRDetector::GoPreEnergy(TSSNRChannel& record) const {
 }
 
 void CSSNRDetector::ProcessSample(TSSNRChannel& record, short sample) {
-    record.frame[static_cast<std::size_t>(record.fill)] = sample;
-    if (++record.fill == kFrameLength) {
+    if (FrameFilled(record, sample)) {
         ProcessFrame(record);
-        record.fill = 0;
     }
 }
 

@@ -50,8 +50,7 @@ bool CSSPDispDetector::BuildChannel(TSSPDispChannel& record, long index) {
 }
 
 void CSSPDispDetector::ProcessSample(TSSPDispChannel& r, short sample) {
-    r.samples[static_cast<std::size_t>(r.fill)] = sample;
-    if (++r.fill < TSSPDispChannel::kFrame) {
+    if (!WindowFilled(r.samples, r.fill, sample)) {
         return;
     }
     for (int k = 0; k < TSSPDispChannel::kFrame; ++k) {
@@ -62,8 +61,7 @@ void CSSPDispDetector::ProcessSample(TSSPDispChannel& r, short sample) {
     r.fft->Direct(r.frame.data());
     r.fft->Spectrum(r.frame.data(), r.spectrum.data());
     r.f = Analyse(r.spectrum.data(), r.f);
-    std::copy(r.samples.begin() + TSSPDispChannel::kHop, r.samples.end(), r.samples.begin());
-    r.fill -= TSSPDispChannel::kHop;
+    SlideWindow(r.samples, r.fill, TSSPDispChannel::kHop);
 }
 
 TSSPDispFeatures CSSPDispDetector::Analyse(const float* S, const TSSPDispFeatures& previous) {

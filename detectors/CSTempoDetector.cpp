@@ -59,14 +59,12 @@ bool CSTempoDetector::BuildChannel(TSTempoChannel& record, long index) {
 }
 
 void CSTempoDetector::ProcessSample(TSTempoChannel& r, short sample) {
-    r.signal[static_cast<std::size_t>(r.fill)] = static_cast<float>(sample) / 32768.0f;
-    if (++r.fill < TSTempoChannel::kLength) {
+    if (!WindowFilled(r.signal, r.fill, static_cast<float>(sample) / 32768.0f)) {
         return;
     }
     r.tempoPow = CalcBPMEnergyPeaks(r.signal.data(), TSTempoChannel::kLength);
     r.tempoSpect = CalcTempEnergyFFT(r.signal.data(), TSTempoChannel::kLength);
-    std::copy(r.signal.begin() + TSTempoChannel::kStep, r.signal.end(), r.signal.begin());
-    r.fill -= TSTempoChannel::kStep;
+    SlideWindow(r.signal, r.fill, TSTempoChannel::kStep);
 }
 
 double CSTempoDetector::CalcBPMEnergyPeaks(const float* x, long n) {

@@ -121,6 +121,11 @@ enum EQDetErrors : std::int32_t {
     qdetErrUnNSilNotInitialized = 121,
     qdetErrInitUnNSil = 123,
     qdetErrInitEchoMono = 133,
+    qdetErrEchoMonoStep = 135,
+    qdetErrEchoMonoMinDelay = 136,
+    qdetErrEchoMonoMaxLength = 137,
+    qdetErrEchoMonoWindow = 138,
+    qdetErrEchoMonoPeakCoef = 139,
     qdetErrInitSPDisp = 141,
     qdetErrInitTempo = 151,
     qdetErrInitDTMFG = 161,  // also Median's Init-failure and intake code

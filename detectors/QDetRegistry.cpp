@@ -5,9 +5,19 @@
 #include "detectors/CSDTMFGDetector.h"
 #include "detectors/CSFrameRepeatsDetector.h"
 #include "detectors/CSSPDispDetector.h"
+#include "detectors/CSDTMFDetector.h"
+#include "detectors/CSEchoDetectorCorr.h"
+#include "detectors/CSEchoDetectorEchoC.h"
+#include "detectors/CSEchoDetectorMono.h"
+#include "detectors/CSEchoDetectorRec.h"
+#include "detectors/CSFuzzyDetector.h"
+#include "detectors/CSMedianDetector.h"
 #include "detectors/CSSNRDetector.h"
+#include "detectors/CSSmartDetector.h"
 #include "detectors/CSStuckDetector.h"
 #include "detectors/CSTempoDetector.h"
+#include "detectors/CSUnnaturalSilencesDetector.h"
+#include "detectors/CSVADClippingDetector.h"
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry_internal.h"
 
@@ -18,24 +28,32 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSSNRDetector, &TUDetectorResult::snr>(ctSNR, "SNR", qdetErrInitSNR),
     DetectorRow<CSClippingDetector, &TUDetectorResult::clipping>(ctAmpClipping, "AmpClipping",
                                                                  qdetErrInitClipping),
-    PendingRow(ctEchoCorr, "EchoCorr", qdetErrInitEcho),              // CSEchoDetectorCorr
-    PendingRow(ctEchoEchoC, "EchoEchoC", qdetErrInitEcho),            // CSEchoDetectorEchoC
+    DetectorRow<CSEchoDetectorCorr, &TUDetectorResult::echoCorr>(ctEchoCorr, "EchoCorr",
+                                                                 qdetErrInitEcho),
+    DetectorRow<CSEchoDetectorEchoC, &TUDetectorResult::echoEchoC>(ctEchoEchoC, "EchoEchoC",
+                                                                   qdetErrInitEcho),
     DetectorRow<CSClickDetector, &TUDetectorResult::click>(ctClicking, "Clicking",
                                                            qdetErrMemoryClicking),
     DetectorRow<CSStuckDetector, &TUDetectorResult::stuck>(ctDeadAir, "DeadAir", qdetErrInitStuck),
-    PendingRow(ctVADClipping, "VADClipping", qdetErrInitVADClipping), // CSVADClippingDetector
-    PendingRow(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),                   // CSFuzzyDetector
-    PendingRow(ctSmart, "Smart", qdetErrInitSmart),                   // CSSmartDetector
-    PendingRow(ctEchoRec, "EchoRec", qdetErrInitEchoRec),             // CSEchoDetectorRec
-    PendingRow(ctDTMF, "DTMF", qdetErrInitDTMF),                      // CSDTMFDetector
+    DetectorRow<CSVADClippingDetector, &TUDetectorResult::vadClipping>(ctVADClipping,
+                                                                       "VADClipping",
+                                                                       qdetErrInitVADClipping),
+    DetectorRow<CSFuzzyDetector, &TUDetectorResult::fuzzy>(ctFuzzy, "Fuzzy", qdetErrInitFuzzy),
+    DetectorRow<CSSmartDetector, &TUDetectorResult::smart>(ctSmart, "Smart", qdetErrInitSmart),
+    DetectorRow<CSEchoDetectorRec, &TUDetectorResult::echoRec>(ctEchoRec, "EchoRec",
+                                                               qdetErrInitEchoRec),
+    DetectorRow<CSDTMFDetector, &TUDetectorResult::dtmf>(ctDTMF, "DTMF", qdetErrInitDTMF),
     DetectorRow<CSFrameRepeatsDetector, &TUDetectorResult::frRep>(ctFrRep, "FrRep",
                                                                   qdetErrInitFrRep),
-    PendingRow(ctUnNSil, "UnNSil", qdetErrInitUnNSil),                // CSUnnaturalSilencesDetector
-    PendingRow(ctEchoMono, "EchoMono", qdetErrInitEchoMono),          // CSEchoDetectorMono
+    DetectorRow<CSUnnaturalSilencesDetector, &TUDetectorResult::unNSil>(ctUnNSil, "UnNSil",
+                                                                        qdetErrInitUnNSil),
+    DetectorRow<CSEchoDetectorMono, &TUDetectorResult::echoMono>(ctEchoMono, "EchoMono",
+                                                                 qdetErrInitEchoMono),
     DetectorRow<CSSPDispDetector, &TUDetectorResult::spDisp>(ctSPDisp, "SPDisp", qdetErrInitSPDisp),
     DetectorRow<CSTempoDetector, &TUDetectorResult::tempo>(ctTempo, "Tempo", qdetErrInitTempo),
     DetectorRow<CSDTMFGDetector, &TUDetectorResult::dtmfG>(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),
-    PendingRow(ctMedian, "Median", qdetErrInitDTMFG),                 // CSMedianDetector
+    DetectorRow<CSMedianDetector, &TUDetectorResult::median>(ctMedian, "Median",
+                                                             qdetErrInitDTMFG),
     PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor
 }};
 // clang-format on

@@ -6,12 +6,19 @@
 // codec path.
 
 #include "fenq/TNameBuffer.h"
+#include "libs/sources/common/CSmartSamples.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class CFaultsAnalyzer;
 class CMainVQProcessor;
+class CSignalBands;
+
+// The two entries of a codec: its frame size in samples, and the coding of `count` 16-bit
+// samples from `in` into `out` (as many samples), 0 on success.
+using TCodecGetFrameSize = int (*)();
+using TCodecReCode = int (*)(const std::int16_t* in, std::int16_t* out, int count);
 
 class CCodecQualityInData {
 public:
@@ -44,7 +51,40 @@ public:
     double findProbability = 0.0;                // find mode: its probability
     TName codecLibName;                          // codec mode: library name
 
-    // Codec entry points, frame size, sample counts and the codec's sample stores go here.
+    // ---- Codec path ----
+    // A codec library named on the command line never loads: the library interface is not part
+    // of this system. Entries handed in by an embedding caller (SetCodecEntries) count as a
+    // loaded codec. True when the codec's entries are there.
+    bool LoadCodecDll(const char* name);
+    void SetCodecEntries(TCodecGetFrameSize frameSize, TCodecReCode recode, int rate);
+
+    bool IsCodecLoaded() const { return pCodecFrameSize != nullptr && pCodecReCode != nullptr; }
+
+    // The second-codec variant reports no library, like the single loader.
+    bool LoadForTwoCodecs(const char* first, const char* second);
+
+    bool IsTwoCodecsLoaded() const { return false; }
+
+    // The source (the "-src" file, or the band-noise model at the codec's rate with the frame
+    // size as margin) and a zeroed coded store of its length (plus trunc(5.1 x rate) samples
+    // for a file source); false when the source cannot be read or rendered.
+    bool MakeCodecData(CSignalBands& bands);
+    // Codes the source into the coded store; the coding time in seconds goes to `seconds`.
+    bool ReCodeCodecData(double& seconds);
+    // Compares the two stores in memory: 0 with the percentage in resultPercent, or the
+    // engine's code.
+    int GetQuality(CFaultsAnalyzer* collector, CMainVQProcessor& engine);
+    // Writes the band-noise model of the codec's rate to a raw file.
+    bool MakeCodecDataFile(CSignalBands& bands, const char* path);
+    void ReleaseCodecData();
+
+    TCodecGetFrameSize pCodecFrameSize = nullptr;
+    TCodecReCode pCodecReCode = nullptr;
+    std::int32_t codecFrameSize = 0;  // samples
+    std::int32_t codecRate = 8000;    // Hz
+    std::int32_t codecSamples = 0;    // samples coded by the last run
+    CSmartSamples codecSrcData;       // the uncoded signal
+    CSmartSamples codecDstData;       // the coded signal
 
     long lengthCount = 0;    // larger sample count of the two files of the last run
     long progressCount = 0;  // 0 before a run, lengthCount after it

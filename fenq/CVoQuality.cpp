@@ -1,14 +1,65 @@
 #include "fenq/CVoQuality.h"
 
 #include "fenq/VQcmd.h"
+#include "fenq/engine/CSpecPairsWriter.h"
 #include "fenq/engine/QualityMappings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
+
+// A value of the spectrum-pairs text file: "%3.2f" with its decimal point as a comma.
+std::string DecimalComma(float value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%3.2f", static_cast<double>(value));
+    std::string s(text);
+    const std::size_t point = s.find('.');
+    if (point != std::string::npos) {
+        s[point] = ',';
+    }
+    return s;
+}
+
+const char* SpecPairsMessage(int result) {
+    switch (result) {
+        case 3:
+            return "Wrong numbers of spectrum pairs! Please check Fenq Manual.\n";
+        case 2:
+            return "Test file is too short!\n";
+        case 1:
+            return "Source file is too short!\n";
+        default:
+            return "An error occurred while calculating spectrum pairs!\n";
+    }
+}
+
+// A spectrum-pairs file that cannot be written is skipped without a message: it does not
+// change the comparison's result.
+void WriteSpecPairsMessage(const char* path, const char* message) {
+    std::FILE* file = std::fopen(path, "w");
+    if (file != nullptr) {
+        std::fputs(message, file);
+        std::fclose(file);
+    }
+}
+
+void WriteSpecPairsText(const char* path, const float* source, const float* test, int count) {
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::fprintf(file, "%s;\t%s\n", DecimalComma(source[i]).c_str(),
+                     DecimalComma(test[i]).c_str());
+    }
+    std::fclose(file);
+}
 
 // The modes below are completed one by one; until then each says so and fails.
 int ReportModeNotBuilt(const char* mode) {
@@ -17,10 +68,6 @@ int ReportModeNotBuilt(const char* mode) {
 }
 
 }  // namespace
-
-int CVoQuality::OnTestsCodecQuality() {
-    return ReportModeNotBuilt("codec");
-}
 
 CVoQuality::~CVoQuality() {
     m_Engine.FLFini();
@@ -70,18 +117,7 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
 }
 
 void CVoQuality::PrintEstimates(double percent) {
-    if (!m_IsOutMOS && !m_IsOutPESQ) {
-        m_IsOutPercent = true;
-    }
-    if (m_IsOutPercent) {
-        std::printf("\tPercent value\t%3.2lf\n", percent);
-    }
-    if (m_IsOutMOS) {
-        std::printf("\tMOS value    \t%3.2lf\n", m_Engine.DoRetToMOS(percent));
-    }
-    if (m_IsOutPESQ) {
-        std::printf("\tPESQ value   \t%3.2lf\n", DoRetToPESQ(percent, m_LinksPoints));
-    }
+    std::fputs(FormatQuality(percent).c_str(), stdout);
 }
 
 void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
@@ -103,15 +139,29 @@ void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
 }
 
 int CVoQuality::WriteSpecPairs() {
-    if (m_SpecPairsFileName != nullptr && m_SpecPairsFileName[0] != '\0') {
-        // The spectrum pairs and their file are not part of this build.
-        std::fprintf(stderr, "Note: the spectrum-pairs file is not available in this build.\n");
+    const int count = m_SpecPairsCount;
+    std::vector<float> source(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<float> test(source.size());
+    const int result = m_Engine.FillSpecPiars(source.data(), test.data(), count);
+    const bool named = m_SpecPairsFileName != nullptr && m_SpecPairsFileName[0] != '\0';
+    if (named && count >= 8 && count <= 32) {
+        if (result != 0) {
+            WriteSpecPairsMessage(m_SpecPairsFileName, SpecPairsMessage(result));
+        } else if (m_IsJSONOutput) {
+            CSpecPairsWriter::WriteAsJson(m_SpecPairsFileName, source.data(), test.data(), count);
+            m_Faults.SetSpectPairs(source.data(), test.data(), count);
+        } else {
+            m_Faults.SetSpectPairs(source.data(), test.data(), count);
+            WriteSpecPairsText(m_SpecPairsFileName, source.data(), test.data(), count);
+        }
+    } else if (result != 0) {
+        if (named) {
+            WriteSpecPairsMessage(m_SpecPairsFileName, "Wrong number of spectrum pairs!\n");
+        }
+    } else {
+        m_Faults.SetSpectPairs(source.data(), test.data(), count);
     }
     return 0;
-}
-
-int CVoQuality::OnHSMGenerate(bool /*header*/) {
-    return ReportModeNotBuilt("generate");
 }
 
 int CVoQuality::OnTestsFindInFiles() {
@@ -120,13 +170,6 @@ int CVoQuality::OnTestsFindInFiles() {
 
 int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
     return ReportModeNotBuilt("folder");
-}
-
-int CVoQuality::OnPrintSoundsNames() {
-    std::printf(
-        "The list of sound names is not available: the speech-sound database is not "
-        "built yet.\n");
-    return 0;
 }
 
 bool CVoQuality::SetSrcVoiceFileName(const char* name) {

@@ -9,9 +9,11 @@
 #include "fenq/TNameBuffer.h"
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/synthesis/CSignalBands.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CVoQuality {
 public:
@@ -26,18 +28,54 @@ public:
     // Mode handlers; each returns the exit status of its mode.
     int OnTestsCodecQuality();
     int OnTestsCompareFiles(bool print);
+    // Generate mode: dispatch on the "-sn" name; the header flag asks for a WAV header.
     int OnHSMGenerate(bool header);
+    int OnHSMGenerateAllSpeech(bool header);
+    int OnHMSGenerateOneSound(bool header);
+    int OnHMSGenerateNoise(int model, int rate, bool header);
     int OnTestsFindInFiles();
     int OnTestsCompareFolderFiles(bool print);
     // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.
     int OnPrintSoundsNames();
+
+    // ---- Codec path and in-memory comparisons (an embedding interface) ----
+    // The entries of a codec for the codec path (command-line runs never have any).
+    void SetCodecEntries(TCodecGetFrameSize frameSize, TCodecReCode recode, int rate);
+    // The band-noise model of "-src gen" at the codec's rate to a raw file.
+    bool MakeCodecDataFile(const char* path);
+    // Compares two 16-bit signals in memory and prints like codec mode when `print` is on: 0, or
+    // -1 after the engine's message. The Add form appends to the signals held (-1 when a channel
+    // count or rate differs from theirs); a success empties both.
+    int OnTestAudioData(int sourceRate, int sourceChannels, const std::int16_t* sourceSamples,
+                        int sourceCount, int testRate, int testChannels,
+                        const std::int16_t* testSamples, int testCount, bool print);
+    int OnTestAddAudioData(int sourceRate, int sourceChannels, const std::int16_t* sourceSamples,
+                           int sourceCount, int testRate, int testChannels,
+                           const std::int16_t* testSamples, int testCount, bool print);
+    void PrintQuality(double percent);
+    // The estimate lines of the last result into buffer[0 .. size), cut to fit; returns their
+    // full length.
+    int SPrintQuality(char* buffer, int size);
+    int GetSPQualityStringSize();  // the lines' length plus 10
+    // The chosen value of the last result, or -1.0 when its output is off.
+    double _DoRetToPercent() const;
+    double _DoRetToMOS() const;
+    double _DoRetToPESQ() const;
+    // By its header: a rate up to the edition's limit, a sample format 0 to 5, at most the
+    // edition's channels and at least 2 s of sound.
+    bool IsFileFormatSupportable(const char* name) const;
+    // The source by its header, the test file read whole: formats 0 to 6, at most the edition's
+    // channels each, the source rate within the limit and at least 2 s of sound in both.
+    bool AreFilesComparable(const char* source, const char* test) const;
 
     // The chosen estimates of a percentage on the console: "\tPercent value\t%3.2lf\n" and
     // the MOS-like and PESQ-like lines; the percentage whenever neither of the others is chosen.
     void PrintEstimates(double percent);
     // The same estimates to the reasons collector, when a reasons report file is named.
     void AddQualityResultsToAnalyzer(double percent);
-    // The spectrum-pairs file, when one is named; 0.
+    // The spectrum pairs of the last comparison to the "-specp" file (text lines with decimal
+    // commas, or JSON with JSON output) and to the reasons collector; a file that cannot be
+    // written is skipped. Returns 0.
     int WriteSpecPairs();
 
     // Names (false: the text does not fit its buffer; nothing changed).
@@ -249,10 +287,18 @@ public:
     int GetSrcChannel() const { return m_SrcChannel; }
 
 private:
+    // The comparison of the record's two stores, its console lines and the hand-offs after it.
+    int CompareInMemory(bool print);
+    // The channels and rates of the signals just put into the record's stores, then the
+    // comparison.
+    int CompareHeldSignals(int sourceRate, int sourceChannels, int testRate, int testChannels,
+                           bool print);
+    std::string FormatQuality(double percent);
+
     // Declaration order is destruction order in reverse: the reasons collector goes first, then
     // the engine, the band-noise generator and the record.
     CCodecQualityInData m_InData;
-    // The band-noise generator (CSignalBands) goes here.
+    CSignalBands m_SignalBands;
     CMainVQProcessor m_Engine;
     CFaultsAnalyzer m_Faults;
 

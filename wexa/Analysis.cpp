@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 double mIntervalLength = 0.0;
@@ -81,17 +82,28 @@ struct TRunCleanup {
     }
 };
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
 // Closes the report; false when anything written to it was lost.
 bool CloseReport(TFilePtr& report) {
     std::FILE* f = report.release();
     const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
     return std::fclose(f) == 0 && written;
+}
+
+// True when path can be opened for writing. The check changes nothing: an existing file keeps
+// its bytes (opened for appending, nothing appended) and a file the check created is removed,
+// so a run that stops before its end leaves an earlier report as it was.
+bool CanBeWrittenLater(const std::string& path) {
+    struct stat info;
+    const bool existed = lstat(path.c_str(), &info) == 0;
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) {
+        std::remove(path.c_str());
+    }
+    return true;
 }
 
 int InputError(const WexaProcessParams& p) {
@@ -278,10 +290,11 @@ int ProcessFile(const WexaProcessParams& p) {
     }
     std::int16_t* view = store.GetShortSamples();
 
-    // The report is opened (and so checked) before any detector runs, in both forms.
+    // The report is checked before any detector runs, in both forms. A text report is written
+    // as the run goes; a JSON report only at the end, so until then its path is only checked.
     const bool json = p.report.find(".json") != std::string::npos;
-    TFilePtr report(std::fopen(p.report.c_str(), "w"));
-    if (!report) {
+    TFilePtr report(json ? nullptr : std::fopen(p.report.c_str(), "w"));
+    if (json ? !CanBeWrittenLater(p.report) : !report) {
         std::printf("Cannot open report file '%s'!\n", p.report.c_str());
         return 4;
     }
@@ -391,6 +404,10 @@ int ProcessFile(const WexaProcessParams& p) {
     if (json) {
         const std::string text =
             WriteStyledJson(JsonReportDocument(names, rows, mos, totals.poor, undef, totals.total));
+        report.reset(std::fopen(p.report.c_str(), "w"));
+        if (!report) {
+            return ReportWriteError(p);
+        }
         std::fwrite(text.data(), 1, text.size(), report.get());
     }
     if (!CloseReport(report)) {

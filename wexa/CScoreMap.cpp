@@ -94,10 +94,16 @@ float CScoreMap::MapScore(float score) const {
     for (int i = 1; i < kPointsCount; ++i) {
         const float node = 5.0f - 0.5f * static_cast<float>(i);
         if (score >= node) {
-            // In double: two points far apart (both are only bounded by the float range) would
-            // overflow a float difference to infinity and give NaN at the node itself.
-            const double rise = static_cast<double>(m_Points[i - 1]) - m_Points[i];
-            return static_cast<float>(m_Points[i] + 2.0 * rise * (score - node));
+            const float rise = m_Points[i - 1] - m_Points[i];
+            const float mapped = m_Points[i] + 2.0f * rise * (score - node);
+            if (std::isfinite(rise) && std::isfinite(mapped)) {
+                return mapped;
+            }
+            // Points are bounded only by the float range: two far apart overflow the float
+            // difference (NaN at the node itself) or its doubling. In double the line stays
+            // between the two points, so its value fits a float again.
+            const double wide = static_cast<double>(m_Points[i - 1]) - m_Points[i];
+            return static_cast<float>(m_Points[i] + 2.0 * wide * (score - node));
         }
     }
     // Below 1.0, and a score without value (NaN), take the last point.

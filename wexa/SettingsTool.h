@@ -83,6 +83,8 @@ struct TFileCloser {
 };
 
 using TCfgFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+// The same for a report the modes write.
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 // Opens the configuration file for reading only; null when it cannot be opened.
 TCfgFilePtr OpenCfgFile(const char* path);

@@ -1,9 +1,12 @@
 #pragma once
 // Collector of the facts that explain one comparison's quality loss, and writer of the reasons
-// report. The engine and the application hand facts in through the setters; times given in
-// seconds are kept in ms, levels in dB, band losses in points of the band scores. The collector
-// owns its report text (a 65536-byte block); GetPAnalysisString's pointer stays valid until the
-// next preparation, Reset or destruction.
+// report as text or as JSON (both made from the rows of CFaultsAnalyzer_internal.h). The engine
+// and the application hand facts in through the setters; times given in seconds are kept in ms,
+// levels in dB, band losses in points of the band scores. The collector owns its report text (a
+// 65536-byte block); GetPAnalysisString's pointer stays valid until the next preparation, Reset
+// or destruction.
+
+#include <rapidjson/document.h>
 
 #include <array>
 #include <cstddef>
@@ -170,23 +173,28 @@ public:
 
     bool IsJSON() const { return mJSON; }
 
+    // The JSON form: SaveFaultsTo adds "FenqReport" (a copy of AssembleDataToRJsonDoc's
+    // object) to a document object; 1 for a null document (nothing added), else 0.
+    int SaveFaultsTo(rapidjson::Document* document);
+    rapidjson::Document AssembleDataToRJsonDoc();
+    // One member of "ValuesArray": {"SourceValue", "DegradedValue"} as numbers (null when not
+    // finite), integers or the words "true" and "false", and "Units" when units is not null.
+    static void PushBackValuesArrayItem(rapidjson::Value& values,
+                                        rapidjson::Document::AllocatorType& allocator,
+                                        const char* name, double source, double degraded,
+                                        const char* units);
+    static void PushBackValuesArrayItemLong(rapidjson::Value& values,
+                                            rapidjson::Document::AllocatorType& allocator,
+                                            const char* name, long long source,
+                                            long long degraded, const char* units);
+    static void PushBackValuesArrayItemBool(rapidjson::Value& values,
+                                            rapidjson::Document::AllocatorType& allocator,
+                                            const char* name, bool source, bool degraded);
+
 private:
     // Derivations shared by both forms: durationRatio, delayDifference and, once, the band sums
     // divided by bandGroups.
     void DeriveReportValues();
-    // The lines of the reason blocks in order; an empty line closes a block in the text form.
-    std::vector<std::string> ReasonLines() const;
-    // Conditions of the optional rows of the values table.
-    bool HasMOSbySNR() const;
-    bool HasPitch() const;
-    bool HasASR() const;
-    bool HasRMS() const;
-    bool HasEnergy() const;
-    bool HasSamples() const;
-    bool HasTrim() const;
-    bool HasEcho() const;
-    // A value printed as a whole number ("%6li"): truncated toward zero, held inside long.
-    static long TruncToLong(double v);
     // Frees the old report text and returns a new zero-filled block.
     char* NewReportText();
 

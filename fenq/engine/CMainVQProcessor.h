@@ -5,7 +5,8 @@
 // the FFT-size rule and the engine's error codes. The sources: CMainVQProcessor.cpp (options),
 // ...Setup.cpp (files and entry points), ...Levels.cpp (levels, SNR, activity), ...Frames.cpp
 // (framing and spectra), ...Pass.cpp (the comparison pass), ...Scores.cpp (band scores,
-// result, mappings). Frequencies in Hz, levels in dB, lengths in samples unless said otherwise.
+// result, mappings), ...Disturbances.cpp (level and pitch distributions), ...Pairs.cpp
+// (spectrum pairs). Frequencies in Hz, levels in dB, lengths in samples unless said otherwise.
 
 #include "fenq/engine/CCorrelator.h"
 #include "fenq/engine/CCorrelator2D.h"
@@ -199,6 +200,9 @@ public:
     double main_V1(int mode);
     // The comparison pass of modes 0, 2 and 3: 0, or the error code (also stored).
     int FLPass();
+    // The echo step at the end of the pass: the strongest echo of each file, handed to the
+    // collector (with the echo option on and a collector attached).
+    void ProcessEcho();
 
     // Reads both files, applies the manual cuts and checks lengths and rates. 0 and the larger
     // sample count through `longest` (when given), or an error code (returned, not stored).
@@ -284,6 +288,40 @@ public:
 
     // Waveform correlation of the two stores in percent (naturalness mode).
     static float GetACorr(CSmartSamples* source, CSmartSamples* test);
+
+    // ---- Level and pitch disturbances ----
+
+    // Distance of the sample-step histograms of the two stores, in percent (0 identical, 100
+    // apart); stores the distance of the sample-value histograms (GetValueDisturbance) and
+    // hands both to the collector.
+    double QuantizationDisturbance(CSmartSamples* source, CSmartSamples* test);
+    // Distance of the two pitch histograms (10 Hz bins, 70 to 1199 Hz), in percent; hands it
+    // and both voice classifications to the collector.
+    double FramesDisturbance(CSmartSamples* source, CSmartSamples* test);
+    // Over the bins first .. last: 100 x the mean of |s - t| / (s + t) of the bins where
+    // s + t is not 0; 0 when there is none.
+    static double HistogramsDistance(const double* source, const double* test, std::size_t first,
+                                     std::size_t last);
+    // (r + 1) / 2 of the normalised correlation over the indices where a or b is above 0.
+    static double CalcCorrelation(const double* a, const double* b, int n);
+
+    // ---- Spectrum pairs ----
+
+    // The source's and the test's level in `count` equal sub-bands up to half the higher
+    // sampling frequency, summed over the parts and scaled to a common maximum of 100. 0; or
+    // 1 (2) when the source's (test's) first part holds fewer than 3 speech and 3 pause frames,
+    // 3 for a count other than 8, 16 or 32; on a failure the arrays are untouched.
+    int FillSpecPiars(float* reference, float* test, int count);
+    // Bins of the first part's speech accumulator when it holds 3 frames, else 0.
+    int GetSrcSigIntegratorSize() const { return GetSigIntegratorSize(0); }
+
+    int GetCodSigIntegratorSize() const { return GetSigIntegratorSize(1); }
+
+    // The mean speech plus pause spectrum over the parts into out (the size above); the
+    // number of values written.
+    int FillSrcSigSpectrum(float* out) const { return FillSigSpectrum(0, out); }
+
+    int FillCodSigSpectrum(float* out) const { return FillSigSpectrum(1, out); }
 
     // ---- Quality mappings ----
 
@@ -483,6 +521,8 @@ private:
     void Trim(int signal);
     // The end of every band score: delta correction, band group, floor at 0, short factor.
     double FinishScore(double score, double excess, int n, bool report) const;
+    int GetSigIntegratorSize(int signal) const;
+    int FillSigSpectrum(int signal, float* out) const;
     // Folds one band score over the parts and kinds of the last pass.
     template <typename TScore, typename TTables>
     double Integrate(TScore score, const TTables& speechSource, const TTables& speechTest,

@@ -5,6 +5,7 @@
 
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
+#include "libs/sources/common/CSEchoBaseProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,8 +250,13 @@ int CMainVQProcessor::FLPass() {
         fa->SetASR(fs.asr, ft.asr);
     }
 
-    // 24. The level and pitch disturbances are not part of this build: with their options on
-    // they stay 0, as when they are not computed.
+    // 24. Level and pitch disturbances, each 0 when its option is off.
+    if (m_Options.isLevelHistoCalc) {
+        m_StepDisturbance = QuantizationDisturbance(&m_Src, &m_Tst);
+    }
+    if (m_Options.isPitchHistoCalc) {
+        m_PitchDisturbance = FramesDisturbance(&m_Src, &m_Tst);
+    }
 
     // 25. Parts.
     std::int64_t srcPos = fs.start;
@@ -300,7 +306,50 @@ int CMainVQProcessor::FLPass() {
         tstPos += pt;
     }
 
-    // 26. The echo step needs the echo analyser, which is not part of this build; nothing in
-    // the programs switches it on.
+    // 26. Echoes; nothing in the programs switches the step on.
+    if (m_Options.isEcho && fa != nullptr) {
+        ProcessEcho();
+    }
     return 0;
+}
+
+void CMainVQProcessor::ProcessEcho() {
+    CFaultsAnalyzer* const fa = m_Collector;
+    if (fa == nullptr) {
+        return;
+    }
+    for (int signal = 0; signal < 2; ++signal) {
+        CSmartSamples& store = signal == 0 ? m_Src : m_Tst;
+        CSEchoBaseProcessor* const analyser = CreateEchoBaseProcessor();
+        if (analyser == nullptr) {
+            continue;
+        }
+        const int n = store.GetNSamples();
+        const int rate = store.GetSampleRate();
+        // The usual search over the whole file.
+        ECHOTEST_INPUT in = EchoSearchDefaults(nullptr, rate, n);
+        in.bufferLimitMs = rate > 0 ? static_cast<std::int32_t>(
+                                          static_cast<std::int64_t>(n) * 1000 / rate)
+                                    : 0;
+        analyser->SetAny(L"InitStruct", &in);
+        const std::int16_t* samples = store.GetShortSamples();
+        analyser->PutSound(samples, samples != nullptr ? n : 0);
+        if (analyser->IsResulted()) {
+            const ECHOTEST_OUTPUT out = analyser->GetResult();
+            float level = 0.0f;
+            float delay = 0.0f;
+            for (int i = 0; i < out.count; ++i) {
+                if (i == 0 || out.pairs[2 * i + 1] > level) {
+                    delay = out.pairs[2 * i];
+                    level = out.pairs[2 * i + 1];
+                }
+            }
+            if (signal == 0) {
+                fa->SetSrcEcho(out.count, level, delay);
+            } else {
+                fa->SetCodEcho(out.count, level, delay);
+            }
+        }
+        analyser->Release();
+    }
 }

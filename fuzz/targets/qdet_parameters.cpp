@@ -83,8 +83,11 @@ void RunDetector(ESContextsTypes type, const fuzz_support::TDetectorScript& scri
     const long channels = ChannelsOf(script.channels);
     FUZZ_CHECK(QDET_SetSampleRate(handle, 8000) == 0);
     const std::int32_t set = QDET_SetNChannels(handle, channels);
-    FUZZ_CHECK((set == 0) == (channels >= 1));
-    const std::int64_t n = std::max(0L, channels);
+    // The echo detectors of channel pairs keep their two channels for an odd or small count.
+    const bool pairs = type == ctEchoCorr || type == ctEchoEchoC || type == ctEchoRec;
+    const bool accepted = pairs ? channels >= 2 && channels % 2 == 0 : channels >= 1;
+    FUZZ_CHECK((set == 0) == accepted);
+    const std::int64_t n = accepted || !pairs ? std::max(0L, channels) : 2;
     FUZZ_CHECK(QDET_GetNChannels(handle) == n);
     CheckNoCrash();
 

@@ -14,7 +14,7 @@
 namespace param_cases {
 
 // How a value sits in memory: the stored field's type, or the raw form's type.
-enum ESKind { kReal64, kReal32, kInt16, kInt64, kBool };
+enum ESKind { kReal64, kReal32, kInt16, kInt64, kBool, kInt32 };
 
 struct TSRefusal {
     const char* text;  // refused text
@@ -55,6 +55,9 @@ struct TSRawValue {
             case kBool:
                 bytes[0] = v != 0.0 ? 1 : 0;
                 break;
+            case kInt32:
+                Put(static_cast<std::int32_t>(v));
+                break;
         }
     }
 
@@ -88,6 +91,11 @@ inline double ReadStored(const void* p, ESKind kind) {
         }
         case kBool:
             return *static_cast<const unsigned char*>(p) != 0 ? 1.0 : 0.0;
+        case kInt32: {
+            std::int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
     }
     return 0.0;
 }

@@ -3,12 +3,15 @@
 // line, the reasons report, and byte-identical output from run to run.
 
 #include "tests/fenq/FenqTestArgs.h"
+#include "tests/support/FenqReports.h"
 #include "tests/support/FenqSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -58,6 +61,11 @@ double LineValue(const std::string& line, const std::string& label, const char* 
     return number == printed ? value : std::nan("");
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -97,6 +105,26 @@ TEST(FilesMode, AFileAgainstItselfPrintsTheTopEstimatesInTheirExactForm) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, std::string("File Quality is \n") + c.estimates);
     }
+}
+
+TEST(FilesMode, NaturalnessRatesTheWaveformCorrelation) {
+    const TWave x = Speech();
+    TWave inverted = x;
+    for (double& v : inverted) {
+        v = -v;
+    }
+    TTempFile source("source.wav");
+    TTempFile minus("inverted.wav");
+    ASSERT_TRUE(WriteWav(source.path(), x, kRate));
+    ASSERT_TRUE(WriteWav(minus.path(), inverted, kRate));
+    const std::vector<std::string> naturalness = {"-qt", "naturalness", "-ratem", "%m"};
+    const TMainRun same = Files(source.path(), source.path(), naturalness);
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    const TMainRun opposite = Files(source.path(), minus.path(), naturalness);
+    EXPECT_EQ(opposite.status, 0);
+    EXPECT_EQ(opposite.output,
+              "File Quality is \n\tPercent value\t-100.00\n\tMOS value    \t1.00\n");
 }
 
 TEST(FilesMode, ADegradedCopyPrintsItsEstimatesTheSameWayOnEveryRun) {
@@ -245,6 +273,197 @@ TEST(FilesMode, TimingAndTheReasonsReportComeAfterTheEstimates) {
     std::ifstream in(reasons.path());
     const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(report.empty());
+}
+
+TEST(FilesMode, TheJSONReasonsReportStatesWhatTheTextReportStates) {
+    const TWave x = Speech();
+    TWave y = BandPass(x, kRate, 300.0, 2500.0);
+    AddNoise(y, 300.0, 5);
+    TPair files(x, y);
+    TTempFile text("reasons.txt");
+    TTempFile json("reasons.json");
+    const TMainRun textRun = Files(files.source.path(), files.test.path(),
+                                   {"-ratem", "%mp", "-fau", text.path()});
+    const TMainRun jsonRun = Files(files.source.path(), files.test.path(),
+                                   {"-ratem", "%mp", "-fau", json.path(), "-output", "json"});
+    EXPECT_EQ(textRun.status, 0);
+    EXPECT_EQ(jsonRun.output, textRun.output);
+    const std::string report = ReadFile(json.path());
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), '\n');
+    const rapidjson::Document d = fenq_reports::Parse(report);
+    ASSERT_TRUE(d.IsObject() && d.HasMember("FenqReport"));
+    const rapidjson::Value& r = d["FenqReport"];
+    fenq_reports::ExpectSameReport(r, ReadFile(text.path()));
+    // The estimates of the console, at full precision.
+    const std::vector<std::string> lines = Lines(jsonRun.output);
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_TRUE(r.HasMember("QualityResults"));
+    const rapidjson::Value& q = r["QualityResults"];
+    fenq_reports::ExpectSameValue(q["Percent"], lines[1].substr(lines[1].rfind('\t') + 1));
+    fenq_reports::ExpectSameValue(q["MOS"], lines[2].substr(lines[2].rfind('\t') + 1));
+    fenq_reports::ExpectSameValue(q["PESQ"], lines[3].substr(lines[3].rfind('\t') + 1));
+}
+
+// "<value>;\t<value>" with decimal commas: the two values, or false for another form.
+bool PairLine(const std::string& line, double& source, double& test) {
+    const std::size_t tab = line.find(";\t");
+    if (tab == std::string::npos) {
+        return false;
+    }
+    auto value = [](std::string text, double& out) {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos || text.size() - comma != 3 ||
+            text.find('.') != std::string::npos) {
+            return false;
+        }
+        text[comma] = '.';
+        char rest = 0;
+        return std::sscanf(text.c_str(), "%lf%c", &out, &rest) == 1;
+    };
+    return value(line.substr(0, tab), source) && value(line.substr(tab + 2), test);
+}
+
+TEST(FilesMode, SpectrumPairsComeOutAsTextLinesOrAsJSONWithEveryCount) {
+    const TWave x = Speech();
+    const TWave y = BandPass(x, kRate, 0.0, 1200.0);
+    TPair files(x, y);
+    for (int count : {8, 16, 32}) {
+        SCOPED_TRACE(count);
+        TTempFile text("pairs.txt");
+        TTempFile json("pairs.json");
+        TTempFile reasons("reasons.json");
+        const TMainRun textRun = Files(files.source.path(), files.test.path(),
+                                       {"-specp", std::to_string(count), text.path()});
+        const TMainRun jsonRun =
+            Files(files.source.path(), files.test.path(),
+                  {"-specp", std::to_string(count), json.path(), "-output", "json", "-fau",
+                   reasons.path()});
+        EXPECT_EQ(textRun.status, 0);
+        EXPECT_EQ(jsonRun.output, textRun.output);  // the file changes nothing on the console
+
+        const std::string content = ReadFile(text.path());
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.back(), '\n');
+        const std::vector<std::string> lines = Lines(content);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(count));
+        std::vector<double> source;
+        std::vector<double> test;
+        for (const std::string& line : lines) {
+            double s = 0;
+            double t = 0;
+            ASSERT_TRUE(PairLine(line, s, t)) << line;
+            source.push_back(s);
+            test.push_back(t);
+        }
+        EXPECT_EQ(std::max(*std::max_element(source.begin(), source.end()),
+                           *std::max_element(test.begin(), test.end())),
+                  100.0);
+        EXPECT_LT(test.back(), source.back());  // the test has lost its high band
+
+        const rapidjson::Document d = fenq_reports::Parse(ReadFile(json.path()));
+        ASSERT_TRUE(d.IsObject() && d.HasMember("SpectrumPairs"));
+        const rapidjson::Value& pairs = d["SpectrumPairs"];
+        EXPECT_EQ(pairs["PairsNumber"].GetInt(), count);
+        ASSERT_EQ(pairs["Pairs"].Size(), static_cast<rapidjson::SizeType>(count));
+        for (int i = 0; i < count; ++i) {
+            const rapidjson::Value& pair = pairs["Pairs"][static_cast<rapidjson::SizeType>(i)];
+            EXPECT_NEAR(pair["Reference"].GetDouble(), source[static_cast<std::size_t>(i)], 0.005);
+            EXPECT_NEAR(pair["Test"].GetDouble(), test[static_cast<std::size_t>(i)], 0.005);
+        }
+        // The same pairs reach the reasons report.
+        const rapidjson::Document r = fenq_reports::Parse(ReadFile(reasons.path()));
+        ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
+        ASSERT_TRUE(r["FenqReport"].HasMember("SpectrumPairs"));
+        EXPECT_TRUE(r["FenqReport"]["SpectrumPairs"] == pairs);
+    }
+}
+
+TEST(FilesMode, SpectrumPairsWithoutSpectraLeaveTheirMessageInTheFile) {
+    const TWave x = Speech();
+    TPair files(x, x);
+    TTempFile pairs("pairs.txt");
+    TTempFile reasons("reasons.json");
+    // Naturalness runs no pass: there are no spectra to read.
+    const TMainRun run =
+        Files(files.source.path(), files.test.path(),
+              {"-qt", "naturalness", "-specp", "8", pairs.path(), "-fau", reasons.path(),
+               "-output", "json"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(pairs.path()), "Source file is too short!\n");
+    const rapidjson::Document r = fenq_reports::Parse(ReadFile(reasons.path()));
+    ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
+    EXPECT_FALSE(r["FenqReport"].HasMember("SpectrumPairs"));
+}
+
+TEST(FilesMode, ASpectrumPairsFileThatCannotBeWrittenIsSkippedSilently) {
+    const TWave x = Speech();
+    TPair files(x, x);
+    for (const char* format : {"txt", "json"}) {
+        SCOPED_TRACE(format);
+        const TMainRun run = Files(files.source.path(), files.test.path(),
+                                   {"-specp", "16", "/nonexistent-dir-fenq/pairs.txt", "-output",
+                                    format});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    }
+}
+
+// A copy of a WAV file changed by a sox effect; false when sox is not there or fails.
+bool SoxEffect(const std::string& in, const std::string& out, const std::string& effect) {
+    const std::string command = "sox -R -D '" + in + "' '" + out + "' " + effect + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(FilesMode, TheDisturbanceOptionsKeepAnIdenticalPairAtTheTopAndLowerPitchAndLevelChanges) {
+    const TWave x = Speech();
+    TTempFile source("source.wav");
+    ASSERT_TRUE(WriteWav(source.path(), x, kRate));
+    const std::vector<std::string> both = {"-hist-pitch", "on", "on", "-hist-levels", "on", "on",
+                                           "on"};
+    for (const char* mode : {"quality", "quality-by-snr", "quality-by-smf"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> options = {"-qt", mode};
+        options.insert(options.end(), both.begin(), both.end());
+        const TMainRun run = Files(source.path(), source.path(), options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+    }
+
+    // The same words spoken 5 Hz higher; level changes made by sox.
+    TWave higher = SyntheticSpeechAt(115.0, kRate, 12000.0, 4);
+    AddNoise(higher, 40.0, 1);
+    TTempFile pitched("higher.wav");
+    ASSERT_TRUE(WriteWav(pitched.path(), higher, kRate));
+    struct TCase {
+        const char* change;
+        const char* soxEffect;  // null: the pitched file
+        std::vector<std::string> options;
+    };
+    const TCase cases[] = {
+        {"pitch", nullptr, {"-hist-pitch", "on", "on"}},
+        {"gain", "gain -1", {"-hist-levels", "on", "on", "on"}},
+        {"tremolo", "tremolo 20 20", {"-hist-levels", "on", "on", "on"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        TTempFile changed("changed.wav");
+        if (c.soxEffect != nullptr && !SoxEffect(source.path(), changed.path(), c.soxEffect)) {
+            GTEST_SKIP() << "sox is not available";
+        }
+        const std::string test = c.soxEffect != nullptr ? changed.path() : pitched.path();
+        const std::vector<std::string> plainOptions = {"-qt", "quality-by-smf", "-ratem", "%"};
+        std::vector<std::string> options = plainOptions;
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const std::vector<std::string> a = Lines(Files(source.path(), test, plainOptions).output);
+        const std::vector<std::string> b = Lines(Files(source.path(), test, options).output);
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), 2u);
+        const double before = LineValue(a[1], "\tPercent value\t", "%3.2lf");
+        const double after = LineValue(b[1], "\tPercent value\t", "%3.2lf");
+        EXPECT_GT(before, 80.0);  // the penalties apply above 80 only
+        EXPECT_LT(after, before - 1.0);
+    }
 }
 
 }  // namespace

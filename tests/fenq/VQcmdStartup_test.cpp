@@ -84,12 +84,16 @@ std::string Banner() {
            std::string(63, '-') + "\n";
 }
 
-std::string Help() {
-    std::ifstream file(TEST_SOURCE_DIR "/fenq/data/PrintHelpCMPR.txt");
+std::string DataText(const char* name) {
+    std::ifstream file(std::string(TEST_SOURCE_DIR "/fenq/data/") + name);
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_FALSE(text.str().empty());
+    EXPECT_FALSE(text.str().empty()) << name;
     return text.str();
+}
+
+std::string Help() {
+    return DataText("PrintHelpCMPR.txt");
 }
 
 const std::string kUsage = "Usage:\nFenq-F [options]\n";
@@ -109,8 +113,6 @@ const std::string kExamples =
     "for example:\n"
     "\n"
     "Fenq-F -mode codec -clibf GSM610.dll -src file short.pcm\n";
-const std::string kSoundNames =
-    "The list of sound names is not available: the speech-sound database is not built yet.\n";
 const std::string kPause = "\nPress any key to continue....";
 
 struct TStartCase {
@@ -123,12 +125,13 @@ struct TStartCase {
 TEST(FenqStartup, OutputAndExitStatus) {
     const std::string help = Help();
     const std::string banner = Banner();
+    const std::string soundNames = DataText("PrintSoundsNames.txt");
     const std::string longName(2000, 'n');
     const TStartCase kCases[] = {
         {"no_arguments", {}, banner + kUsage, kMinusOne},
         {"question", {"-?"}, banner + help, kMinusOne},
         {"h", {"-h"}, banner + help, kMinusOne},
-        {"h_sndn", {"-h", "sndn"}, banner + kSoundNames, kMinusOne},
+        {"h_sndn", {"-h", "sndn"}, banner + soundNames, kMinusOne},
         {"h_exam", {"-h", "exam"}, banner + kExamples, kMinusOne},
         {"h_other_topic", {"-h", "all"}, banner + help, kMinusOne},
         {"nologo", {"-nologo"}, kListing + help, 0},
@@ -162,11 +165,12 @@ TEST(FenqStartup, OutputAndExitStatus) {
          1},
         {"mode_codec",
          {"-nologo", "-mode", "codec"},
-         "Error: the codec mode is not built yet.\n",
+         "Error: DLL Can't be loaded!\n",
          kMinusOne},
+        // Without "-dst" there is no file to write.
         {"mode_generate",
          {"-nologo", "-mode", "generate"},
-         "Error: the generate mode is not built yet.\n",
+         "Error: The test signal can't be saved. File opening error!\n",
          kMinusOne},
         {"mode_folder",
          {"-nologo", "-mode", "folder"},

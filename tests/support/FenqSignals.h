@@ -28,9 +28,10 @@ using TWave = std::vector<double>;  // samples in 16-bit units, not yet rounded
 // seconds of silence before the first and `tail` after the last; scaled to `peak`.
 // With `labels`, each sample is labelled: 0 pause, 1 steady voice (ramp above 0.3), 2 a ramp
 // or a gap between syllables.
-inline TWave SyntheticSpeech(int rate, double peak, int words = 4, double leadIn = 0.6,
-                             double pause = 1.2, double tail = 1.0,
-                             std::vector<int>* labels = nullptr) {
+// SyntheticSpeechAt takes the mean pitch in Hz (the +/- 20 Hz swing stays).
+inline TWave SyntheticSpeechAt(double pitch, int rate, double peak, int words = 4,
+                               double leadIn = 0.6, double pause = 1.2, double tail = 1.0,
+                               std::vector<int>* labels = nullptr) {
     const double formants[3][3] = {{700, 1200, 2600}, {300, 2300, 3000}, {300, 800, 2300}};
     const double bandwidths[3] = {80, 100, 150};
     TWave x;
@@ -49,7 +50,7 @@ inline TWave SyntheticSpeech(int rate, double peak, int words = 4, double leadIn
         double state[3][2] = {};
         const double* f = formants[vowel++ % 3];
         for (int i = 0; i < n; ++i) {
-            phase += (110.0 + 20.0 * std::sin(2.0 * kPi * i / n)) / rate;
+            phase += (pitch + 20.0 * std::sin(2.0 * kPi * i / n)) / rate;
             double v = 0.0;
             if (phase >= 1.0) {
                 phase -= 1.0;
@@ -91,6 +92,12 @@ inline TWave SyntheticSpeech(int rate, double peak, int words = 4, double leadIn
         v = v / largest * peak;
     }
     return x;
+}
+
+inline TWave SyntheticSpeech(int rate, double peak, int words = 4, double leadIn = 0.6,
+                             double pause = 1.2, double tail = 1.0,
+                             std::vector<int>* labels = nullptr) {
+    return SyntheticSpeechAt(110.0, rate, peak, words, leadIn, pause, tail, labels);
 }
 
 inline TWave Tone(int rate, double seconds, double amplitude, double hz) {

@@ -84,4 +84,27 @@ inline Signal AddImpulses(Signal s, const std::vector<std::size_t>& positions, i
     return s;
 }
 
+// Ten seconds of a 3000 sine at 1000 Hz (eight samples a period, never stuck, never clipped)
+// with one impairment each in the intervals 2, 4 and 6 of one second:
+// - 2 s to 3 s: the sine twelve times louder, limited to +-32767: 2 of every 8 samples clipped;
+// - 4.2 s, 4.5 s and 4.8 s: impulses of +20000;
+// - from sample 50002 (a crest of the sine) the signal holds 3000 for 0.5 s, until the sine is
+//   back at that crest.
+inline Signal ImpairedTone() {
+    const double kPi = std::acos(-1.0);
+    Signal s(80000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double x = std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 8000.0);
+        const double gain = (i >= 16000 && i < 24000) ? 36000.0 : 3000.0;
+        s[i] = static_cast<short>(std::lrint(std::fmax(-32767.0, std::fmin(32767.0, gain * x))));
+    }
+    for (std::size_t p : {33600u, 36000u, 38400u}) {
+        s[p] = static_cast<short>(s[p] + 20000);
+    }
+    for (std::size_t i = 50002; i < 54002; ++i) {
+        s[i] = 3000;
+    }
+    return s;
+}
+
 }  // namespace impairment_signals

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -505,6 +506,70 @@ TEST(AnalysisRunInput, ShippedConfigurationRuns) {
     // Its SNR detector marks more than half of an interval poor: 0.608696 is already Poor.
     EXPECT_EQ(run.out.substr(run.out.find("Found")),
               "Found 3 poor and 0 Uncertain intervals. Total 3 intervals.\nMOS = 1.000000\n");
+}
+
+TEST(AnalysisRunScoreMap, MosThroughTheMapInSinglePrecision) {
+    // 8.84 s at 8000 Hz, full scale for 4.08 s and silent after: 6 of 13 intervals of 0.68 s
+    // are poor, so the score 5 - 4 x 6/13 goes through the map's line from 3.0 (3.4) to 3.5
+    // (4.0), in float: 3.5846155.
+    ScratchDir dir;
+    dir.Write("wexa.cfg",
+              "BOF Common\nIsMapScore = true\nEOF Common\n"
+              "BOF Detector\nName = Clip\nDetectorType = AmpClipping\nFrameThresh = 0.5\n"
+              "IntThresh = 0.5\nDetThresh = 0.5\nWEXA-Flag = true\nWEXA-Weight = 1\n"
+              "EOF Detector\n"
+              "BOF Scores Map\nScoresLine = 5;4.8;4.6;4.0;3.4;2.8;2.2;1.6;1.0;\nEOF Scores Map\n");
+    TSamples samples(70720, 0);
+    std::fill(samples.begin(), samples.begin() + 32640, static_cast<short>(32767));
+    dir.Write("in.wav", wexa_test::WavImage(samples, 8000));
+    const TProgramRun run = RunWexa(dir.Path(), kRun + "in.wav");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, Banner() +
+                           "Found 6 poor and 0 Uncertain intervals. Total 13 intervals.\n"
+                           "MOS = 3.584616\n");
+}
+
+TEST(AnalysisRunJsonReport, FailedRunLeavesTheReportAsItWas) {
+    // The JSON document is written only at the end: a run that stops on its settings keeps a
+    // report from before byte for byte, and leaves no empty file where there was none.
+    struct TCase {
+        const char* name;
+        std::string config;
+    };
+    const TCase cases[] = {
+        {"detector_settings", WithDetector("BOF SNR\nMinSignalLevel = high\nEOF SNR\n")},
+        {"corrections", WithDetector("BOF Correction\nIntStart = 5\nIntEnd = 4\nEOF Correction\n")},
+        {"sr_corrections", WithDetector("BOF SR Correction\nShift = 0.1\nEOF SR Correction\n")},
+        {"score_map", WithDetector("BOF Scores Map\nEOF Scores Map\n")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        MakeBadInputs(dir);
+        dir.Write("wexa.cfg", c.config);
+        const std::string before = "{ \"earlier\" : \"report\" }\n";
+        dir.Write("old.json", before);
+        TProgramRun run =
+            RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report old.json");
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(ReadFile(dir.Path() + "/old.json"), before);
+        run = RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report new.json");
+        EXPECT_EQ(run.code, 1);
+        EXPECT_FALSE(wexa_test::FileExists(dir.Path() + "/new.json"));
+    }
+}
+
+TEST(AnalysisRunJsonReport, SuccessfulRunReplacesTheReport) {
+    ScratchDir dir;
+    MakeBadInputs(dir);
+    dir.Write("wexa.cfg", kConfig);
+    dir.Write("old.json", std::string(5000, 'x'));
+    const TProgramRun run = RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report old.json");
+    EXPECT_EQ(run.code, 0);
+    const std::string report = ReadFile(dir.Path() + "/old.json");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.front(), '{');
+    EXPECT_EQ(report.find('x'), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,40 @@ TEST(CScoreMap, BentMapByHand) {
     EXPECT_EQ(map.MapScore(7.0f), 5.0f);
     // A score without value (no intervals) takes the last point.
     EXPECT_EQ(map.MapScore(std::nanf("")), 1.0f);
+}
+
+TEST(CScoreMap, InterpolatesInSinglePrecision) {
+    CScoreMap map;
+    map.SetFromArray(kBentMap);
+    // 6 poor intervals of 13: 5 - 4 x 6/13. In float the line gives 3.5846155 ("3.584616"); the
+    // same line in double rounds to 3.584615.
+    const float score = 5.0f - 4.0f * (6.0f / 13.0f);
+    const float expected = 3.4f + 2.0f * (4.0f - 3.4f) * (score - 3.0f);
+    EXPECT_EQ(map.MapScore(score), expected);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lf", static_cast<double>(map.MapScore(score)));
+    EXPECT_STREQ(text, "3.584616");
+}
+
+TEST(CScoreMap, FarApartPointsStayBetweenThem) {
+    // Neighbours whose float difference, or its doubling, overflows: the line is still drawn
+    // between them.
+    float points[CScoreMap::kPointsCount] = {3e38f, -3e38f, -3e38f, -3e38f, -3e38f,
+                                             -3e38f, -3e38f, -3e38f, -3e38f};
+    CScoreMap map;
+    map.SetFromArray(points);
+    EXPECT_EQ(map.MapScore(4.5f), -3e38f);
+    EXPECT_TRUE(std::isfinite(map.MapScore(4.75f)));
+    points[0] = 0x1p127f;
+    points[1] = 4.5f;
+    for (int i = 2; i < CScoreMap::kPointsCount; ++i) {
+        points[i] = 4.5f - 0.5f * static_cast<float>(i - 1);
+    }
+    map.SetFromArray(points);
+    const float mapped = map.MapScore(4.75f);
+    EXPECT_TRUE(std::isfinite(mapped));
+    EXPECT_GE(mapped, 4.5f);
+    EXPECT_LE(mapped, 0x1p127f);
 }
 
 TEST(CScoreMap, RisingMapLeavesScoresUnchanged) {

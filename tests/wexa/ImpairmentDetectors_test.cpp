@@ -2,6 +2,7 @@
 // results through the poor test, and the built program with the repository's default
 // configuration on a tone impaired in known intervals.
 #include "detectors/QDetLib.h"
+#include "tests/support/ImpairmentSignals.h"
 #include "tests/wexa/WexaTestSupport.h"
 #include "wexa/Analysis.h"
 
@@ -73,33 +74,17 @@ TEST(ImpairmentPoorTest, ResultsOfTheThreeDetectors) {
     QDET_ReleaseLib();
 }
 
-// Ten seconds of a 3000 sine at 1000 Hz (eight samples a period, never stuck, never clipped)
-// with one impairment each in the intervals 2, 4 and 6 of one second:
-// - 2 s to 3 s: the sine twelve times louder, limited to +-32767: 2 of every 8 samples clipped;
-// - from 4.2 s every 0.1 s: six impulses of +20000;
-// - from sample 50002 (a crest of the sine) the signal holds 3000 for 0.5 s, until the sine is
-//   back at that crest.
-Signal ImpairedTone() {
-    const double kPi = std::acos(-1.0);
-    Signal s(80000);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const double x = std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 8000.0);
-        const double gain = (i >= 16000 && i < 24000) ? 36000.0 : 3000.0;
-        s[i] = static_cast<short>(std::lrint(std::fmax(-32767.0, std::fmin(32767.0, gain * x))));
-    }
-    for (std::size_t p : {33600u, 34400u, 35200u, 36000u, 36800u, 37600u}) {
-        s[p] = static_cast<short>(s[p] + 20000);
-    }
-    for (std::size_t i = 50002; i < 54002; ++i) {
-        s[i] = 3000;
-    }
-    return s;
-}
+using impairment_signals::ImpairedTone;
 
 TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
     wexa_test::ScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const Signal s = ImpairedTone();
+    // Three more impulses in the interval of the clicks (4.3 s, 4.4 s and 4.6 s): six in 1 s,
+    // above the 1 % of 2 ms frames that the default configuration lets pass.
+    Signal s = ImpairedTone();
+    for (std::size_t p : {34400u, 35200u, 36800u}) {
+        s[p] = static_cast<short>(s[p] + 20000);
+    }
     dir.Write("tone.pcm", std::string(reinterpret_cast<const char*>(s.data()), 2 * s.size()));
     const std::string cfg = std::string(TEST_SOURCE_DIR) + "/../wexa/wexa.cfg";
     const std::string command = "cd '" + dir.Path() + "' && '" + WEXA_EXE +

@@ -5,6 +5,7 @@
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
 
+#include "tests/support/EchoFixtures.h"
 #include "tests/support/FenqSignals.h"
 
 #include <gtest/gtest.h>
@@ -419,3 +420,43 @@ TEST(FLPass, SmartLevelMatchingLiftsAQuieterCopyAndSkipsASilentBand) {
         EXPECT_TRUE(std::isfinite(run.result));
     }
 }
+
+namespace {
+
+TWave FromFixture(const std::string& name) {
+    const std::vector<short> s = echo_fixtures::ReadRaw(name);
+    return TWave(s.begin(), s.end());
+}
+
+// The echo step, switched on: the collector gets each file's strongest echo.
+TEST(FLPass, EchoStepHandsTheCollectorTheDelayOfAnEchoedFile) {
+    const TWave clean = FromFixture("speech.raw");
+    if (clean.empty()) {
+        GTEST_SKIP() << "no echo fixtures (sox or espeak-ng missing)";
+    }
+    for (const int ms : {100, 250}) {
+        SCOPED_TRACE(ms);
+        const TWave echoed = FromFixture(echo_fixtures::EchoName(ms));
+        auto engine = AppEngine();
+        engine->EnableEcho(true);
+        CFaultsAnalyzer collector;
+        const TRun run = Compare(*engine, clean, echoed, 0, &collector);
+        ASSERT_EQ(run.code, VQE_NONE);
+        const TFaultsFacts& f = collector.GetFacts();
+        ASSERT_TRUE(f.source.echoSet);
+        ASSERT_TRUE(f.test.echoSet);
+        EXPECT_GE(f.test.echoCount, 1);
+        EXPECT_NEAR(f.test.echoDelay, ms / 1000.0, 0.002);
+        EXPECT_NEAR(f.test.echoLevel, 20.0 * std::log10(0.5 / 1.25), 2.0);
+        // The clean source has none.
+        EXPECT_EQ(f.source.echoCount, 0);
+        EXPECT_EQ(f.source.echoLevel, 0.0);
+    }
+    // Off, or without a collector, the step does nothing.
+    auto engine = AppEngine();
+    CFaultsAnalyzer collector;
+    ASSERT_EQ(Compare(*engine, clean, clean, 0, &collector).code, VQE_NONE);
+    EXPECT_FALSE(collector.GetFacts().source.echoSet || collector.GetFacts().test.echoSet);
+}
+
+}  // namespace

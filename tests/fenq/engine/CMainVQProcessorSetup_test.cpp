@@ -261,4 +261,63 @@ TEST(CalculateCodedDataPerts, PartsGrowWithTheUsableSeconds) {
     }
 }
 
+
+// Naturalness: the waveform correlation of the two stores, in percent, over the shorter one,
+// without any alignment.
+TEST(GetACorr, CorrelationOfTheWaveformsOverTheShorterStore) {
+    const TWave x = Tone(8000, 1.0, 8000.0, 217.0);
+    TWave noisy = x;
+    AddNoise(noisy, 100.0, 3);
+    auto scaled = [](TWave w, double gain) {
+        for (double& v : w) {
+            v *= gain;
+        }
+        return w;
+    };
+    TWave delayed(8, 0.0);  // 1 ms late: a quarter turn of nearly 220 Hz
+    delayed.insert(delayed.end(), x.begin(), x.end() - 8);
+    TWave longer = x;
+    Append(longer, Tone(8000, 1.0, 8000.0, 1000.0));  // beyond the source: not compared
+    TWave shorter(x.begin(), x.begin() + 4000);
+    struct TCase {
+        const char* name;
+        TWave test;
+        double low;
+        double high;
+    };
+    const TCase cases[] = {
+        {"itself", x, 100.0 - 1e-3, 100.0 + 1e-3},
+        {"inverted", scaled(x, -1.0), -100.0 - 1e-3, -100.0 + 1e-3},
+        {"half the level", scaled(x, 0.5), 100.0 - 1e-3, 100.0 + 1e-3},
+        {"some noise", noisy, 99.0, 100.0},
+        {"delayed by 1 ms", delayed, 0.0, 25.0},
+        {"longer than the source", longer, 100.0 - 1e-3, 100.0 + 1e-3},
+        {"shorter than the source", shorter, 100.0 - 1e-3, 100.0 + 1e-3},
+    };
+    const std::vector<float> xs(x.begin(), x.end());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> ys(c.test.begin(), c.test.end());
+        CSmartSamples source;
+        CSmartSamples test;
+        source.SetFromFloat(xs.data(), static_cast<int>(xs.size()));
+        test.SetFromFloat(ys.data(), static_cast<int>(ys.size()));
+        const float r = CMainVQProcessor::GetACorr(&source, &test);
+        EXPECT_GE(r, c.low);
+        EXPECT_LE(r, c.high);
+    }
+}
+
+TEST(GetACorr, AConstantSignalCorrelatesWithNothing) {
+    const std::vector<float> flat(8000, 0.25f);
+    TWave t = Tone(8000, 1.0, 0.5, 300.0);
+    const std::vector<float> tone(t.begin(), t.end());
+    CSmartSamples a;
+    CSmartSamples b;
+    a.SetFromFloat(flat.data(), static_cast<int>(flat.size()));
+    b.SetFromFloat(tone.data(), static_cast<int>(tone.size()));
+    EXPECT_EQ(CMainVQProcessor::GetACorr(&a, &b), 0.0f);
+    EXPECT_EQ(CMainVQProcessor::GetACorr(&b, &a), 0.0f);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "fenq/engine/CFaultsAnalyzer.h"
 
+#include "tests/support/FenqReports.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using namespace fenq_reports;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -41,49 +45,6 @@ std::string Text(CFaultsAnalyzer& fa) {
 bool HasLine(const std::string& text, const std::string& line) {
     const std::vector<std::string> lines = SplitLines(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Facts that match on both sides: nothing to report.
-void FillMatching(CFaultsAnalyzer& fa) {
-    fa.SetSignalsLength(8, 8);
-    fa.SetInitialDelay(0.4, 0.4);
-    fa.SetActivityDistortion(1.0);
-    fa.SetSNRs(45, 45);
-    fa.SetSrcVADPowers(-30, -25, -50);
-    fa.SetCodVADPowers(-30, -25, -50);
-}
-
-// Every group of facts, with reasons of every kind.
-void FillDegraded(CFaultsAnalyzer& fa) {
-    fa.SetSignalsLength(10.0, 10.5);
-    fa.SetInitialDelay(0.5, 0.3793);  // the test advances by 120.7 ms
-    fa.SetFinalDelay(0.2, 0.3);
-    fa.SetActivityDistortion(0.95);
-    // Two band groups: every sum below is halved by the report.
-    fa.AddOneBand(100, 900, 40);     // low, source above test
-    fa.AddOneBand(1200, 2800, -30);  // middle, test above source
-    fa.AddOneBand(3200, 3800, 70);   // high
-    fa.AddOneBand(500, 1500, 32);    // half low, half middle
-    fa.IncNBoundsGroups();
-    fa.IncNBoundsGroups();
-    fa.SetSNRs(35.5, 22.25);
-    fa.SetSrcPitchType(true, 1, 120.5, 10.25, 0, 0);
-    fa.SetCodPitchType(true, 1, 118, 12, 0, 0);
-    fa.SetASR(60.4, 58.5);
-    fa.SetSrcRMS(0.0123456, true, 0.0234567);
-    fa.SetCodRMS(0.01, false, 0.02);
-    fa.SetSrcEnergyExt(-20.5, -60, -3.25);
-    fa.SetCodEnergyExt(-22, -58.75, -4);
-    fa.SetSrcSamplesExt(-3, -32768, 32767);
-    fa.SetCodSamplesExt(2, -16000, 16000);
-    fa.SetClipping(0.5, 1.25);
-    fa.SetCodTrim(-45.5, 120.9, 80.2);
-    fa.SetSrcEcho(3, -12.5, 0.25);
-    fa.SetSrcVADPowers(-25, -20, -45);
-    fa.SetCodVADPowers(-26.5, -21, -40);
-    fa.SetPitchDisturbance(0.3);
-    fa.SetLevelsDisturbance(0.45, -0.1);
-    fa.SetGenEnergyCoeff(2.5);
 }
 
 const char kDegradedReport[] =

@@ -1,0 +1,45 @@
+#pragma once
+// The spoken phrases that tests/libs/sources/common/make_speech.sh writes at test time (raw
+// 16-bit mono PCM at 8000 Hz in TEST_DATA_DIR/speech). Empty when they are missing, so the
+// tests that need them can skip.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace speech_phrases {
+
+inline std::string Path(const std::string& name) {
+    return std::string(TEST_DATA_DIR) + "/speech/" + name + ".raw";
+}
+
+inline std::vector<short> Read(const std::string& name) {
+    std::vector<short> out;
+    std::FILE* f = std::fopen(Path(name).c_str(), "rb");
+    if (f == nullptr) {
+        return out;
+    }
+    short buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, sizeof(short), 4096, f)) > 0) {
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    std::fclose(f);
+    return out;
+}
+
+// The three phrases one after another, each followed by gap samples of silence.
+inline std::vector<short> All(std::size_t gap) {
+    std::vector<short> out;
+    for (const char* name : {"phrase1", "phrase2", "phrase3"}) {
+        const std::vector<short> p = Read(name);
+        if (p.empty()) {
+            return {};
+        }
+        out.insert(out.end(), p.begin(), p.end());
+        out.insert(out.end(), gap, 0);
+    }
+    return out;
+}
+
+}  // namespace speech_phrases
