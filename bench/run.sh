@@ -2,7 +2,8 @@
 # bench/run.sh [BUILD_DIR]: real-time factors on long recordings.
 # Makes 10- and 60-minute recordings at 8 kHz and 48 kHz (speech with pauses over low noise,
 # looped), then prints for each program run the seconds of audio per second of CPU time and
-# the peak resident memory. Nothing is asserted: the figures are for reading.
+# the peak resident memory, and each wexa detector's share of the CPU time. Nothing is
+# asserted: the figures are for reading.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -67,3 +68,35 @@ for minutes in 10 60; do
     fi
   done
 done
+
+# CPU share of each detector: wexa on the 10-minute 8 kHz recording with a configuration that
+# keeps the common and every base section but only one detector section, for each detector
+# section of the full configuration in turn. Each run's CPU time includes the reading and the
+# interval scoring that every run shares; the share is of the sum over the detectors.
+long="$work/long_10m_8000.wav"
+if [ -x "$build/wexa/wexa" ] && [ -f "$cfg" ]; then
+  sections=$(grep -c '^BOF Detector' "$cfg")
+  one="$work/one_detector.cfg"
+  declare -a names cpus
+  for ((k = 1; k <= sections; k++)); do
+    awk -v want="$k" '
+      /^BOF Detector/ { n++; inside = 1 }
+      !inside || n == want { print }
+      /^EOF Detector/ { inside = 0 }' "$cfg" >"$one"
+    names[k]=$(awk '/^Name *=/ { sub(/^Name *= */, ""); print; exit }' <(
+      awk '/^BOF Detector/ { inside = 1 } inside { print } /^EOF Detector/ { inside = 0 }' "$one"))
+    times=$(mktemp)
+    (cd "$work" && /usr/bin/time -o "$times" -f '%U %S' "$build/wexa/wexa" --mode analysis \
+      --config "$one" --input "$long" --report "$work/r.txt" >/dev/null 2>&1) || true
+    cpus[k]=$(awk '{ print $1 + $2 }' "$times")
+    rm -f "$times"
+  done
+  printf '\n%s\n' "CPU share per detector (wexa, 10 min at 8000 Hz, one detector per run):"
+  total=0
+  for ((k = 1; k <= sections; k++)); do total=$(awk -v a="$total" -v b="${cpus[k]}" 'BEGIN { print a + b }'); done
+  for ((k = 1; k <= sections; k++)); do
+    awk -v n="${names[k]}" -v c="${cpus[k]}" -v t="$total" \
+      'BEGIN { if (t <= 0) t = 0.001; if (c <= 0) c = 0.001;
+               printf "  %-12s %8.2f s CPU  %6.1f %%  %8.1f x real time alone\n", n, c, 100 * c / t, 600 / c }'
+  done
+fi

@@ -22,6 +22,7 @@
 #include "detectors/DetectorParams.h"
 #include "detectors/DetectorTools.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <memory>
@@ -291,6 +292,21 @@ protected:
         }
         notReadyCode = qdetErrTooFewData;
         return false;
+    }
+
+    // Appends a value to a sliding window (`window`, an array or a vector, holding `fill`
+    // values); true when that filled the window. After its analysis, SlideWindow drops the
+    // oldest hop values and keeps the others at the front.
+    template <class TWindow, class TValue>
+    static bool WindowFilled(TWindow& window, long& fill, TValue value) {
+        window[static_cast<std::size_t>(fill)] = value;
+        return static_cast<std::size_t>(++fill) >= window.size();
+    }
+
+    template <class TWindow>
+    static void SlideWindow(TWindow& window, long& fill, long hop) {
+        std::copy(window.begin() + hop, window.begin() + fill, window.begin());
+        fill -= hop;
     }
 
     // Hooks a detector may hide.

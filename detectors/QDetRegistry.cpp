@@ -2,6 +2,9 @@
 
 #include "detectors/CSClickDetector.h"
 #include "detectors/CSClippingDetector.h"
+#include "detectors/CSDTMFGDetector.h"
+#include "detectors/CSFrameRepeatsDetector.h"
+#include "detectors/CSSPDispDetector.h"
 #include "detectors/CSDTMFDetector.h"
 #include "detectors/CSEchoDetectorCorr.h"
 #include "detectors/CSEchoDetectorEchoC.h"
@@ -12,6 +15,7 @@
 #include "detectors/CSSNRDetector.h"
 #include "detectors/CSSmartDetector.h"
 #include "detectors/CSStuckDetector.h"
+#include "detectors/CSTempoDetector.h"
 #include "detectors/CSUnnaturalSilencesDetector.h"
 #include "detectors/CSVADClippingDetector.h"
 #include "detectors/QDetLib.h"
@@ -39,14 +43,15 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSEchoDetectorRec, &TUDetectorResult::echoRec>(ctEchoRec, "EchoRec",
                                                                qdetErrInitEchoRec),
     DetectorRow<CSDTMFDetector, &TUDetectorResult::dtmf>(ctDTMF, "DTMF", qdetErrInitDTMF),
-    PendingRow(ctFrRep, "FrRep", qdetErrInitFrRep),                   // CSFrameRepeatsDetector
+    DetectorRow<CSFrameRepeatsDetector, &TUDetectorResult::frRep>(ctFrRep, "FrRep",
+                                                                  qdetErrInitFrRep),
     DetectorRow<CSUnnaturalSilencesDetector, &TUDetectorResult::unNSil>(ctUnNSil, "UnNSil",
                                                                         qdetErrInitUnNSil),
     DetectorRow<CSEchoDetectorMono, &TUDetectorResult::echoMono>(ctEchoMono, "EchoMono",
                                                                  qdetErrInitEchoMono),
-    PendingRow(ctSPDisp, "SPDisp", qdetErrInitSPDisp),                // CSSPDispDetector
-    PendingRow(ctTempo, "Tempo", qdetErrInitTempo),                   // CSTempoDetector
-    PendingRow(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),                  // CSDTMFGDetector
+    DetectorRow<CSSPDispDetector, &TUDetectorResult::spDisp>(ctSPDisp, "SPDisp", qdetErrInitSPDisp),
+    DetectorRow<CSTempoDetector, &TUDetectorResult::tempo>(ctTempo, "Tempo", qdetErrInitTempo),
+    DetectorRow<CSDTMFGDetector, &TUDetectorResult::dtmfG>(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),
     DetectorRow<CSMedianDetector, &TUDetectorResult::median>(ctMedian, "Median",
                                                              qdetErrInitDTMFG),
     PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor

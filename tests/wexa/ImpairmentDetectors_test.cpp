@@ -79,7 +79,12 @@ using impairment_signals::ImpairedTone;
 TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
     wexa_test::ScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const Signal s = ImpairedTone();
+    // Three more impulses in the interval of the clicks (4.3 s, 4.4 s and 4.6 s): six in 1 s,
+    // above the 1 % of 2 ms frames that the default configuration lets pass.
+    Signal s = ImpairedTone();
+    for (std::size_t p : {34400u, 35200u, 36800u}) {
+        s[p] = static_cast<short>(s[p] + 20000);
+    }
     dir.Write("tone.pcm", std::string(reinterpret_cast<const char*>(s.data()), 2 * s.size()));
     const std::string cfg = std::string(TEST_SOURCE_DIR) + "/../wexa/wexa.cfg";
     const std::string command = "cd '" + dir.Path() + "' && '" + WEXA_EXE +
@@ -90,12 +95,13 @@ TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
     std::ifstream out(dir.Path() + "/out.txt");
     const std::string printed((std::istreambuf_iterator<char>(out)),
                               std::istreambuf_iterator<char>());
-    EXPECT_NE(printed.find("Found 3 poor and 0 Uncertain intervals. Total 10 intervals.\n"),
+    // The frame-repeat detector has its first result after 4 s: the intervals before it are
+    // uncertain, and the clipped one (2) is poor and uncertain, so it is not counted twice.
+    EXPECT_NE(printed.find("Found 3 poor and 2 Uncertain intervals. Total 10 intervals.\n"),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("MOS = 3.800000\n"), std::string::npos);  // 5 - 4 x 3/10
+    EXPECT_NE(printed.find("MOS = 3.857143\n"), std::string::npos);  // 5 - 4 x (3 - 1)/(10 - 3)
 
-    // The columns come in the reverse order of the configuration's sections.
     struct TSRow {
         double deadAir;
         double clicks;
@@ -103,18 +109,18 @@ TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
         const char* verdict;
     };
 
-    // Clipping: all 100 frames of 10 ms. Clicks: 3 of 500 frames of 2 ms. Dead air: the flag
+    // Clipping: all 100 frames of 10 ms. Clicks: 6 of 500 frames of 2 ms. Dead air: the flag
     // rises 81 samples into the hold and falls 81 moving samples (108 samples of the sine, whose
     // zero crossings do not count) after it: 50 of 100 frames. The hold ends as a run of high
     // samples, which the click detector counts as one click (1 of 500 frames, below its
     // threshold).
     // clang-format off
     const TSRow expected[] = {
+        {0.0, 0.0,   0.0, "Uncertain"},
+        {0.0, 0.0,   0.0, "Uncertain"},
+        {0.0, 0.0,   1.0, "Uncertain"},
         {0.0, 0.0,   0.0, "Ok"},
-        {0.0, 0.0,   0.0, "Ok"},
-        {0.0, 0.0,   1.0, "Poor"},
-        {0.0, 0.0,   0.0, "Ok"},
-        {0.0, 0.006, 0.0, "Poor"},
+        {0.0, 0.012, 0.0, "Poor"},
         {0.0, 0.0,   0.0, "Ok"},
         {0.5, 0.002, 0.0, "Poor"},
         {0.0, 0.0,   0.0, "Ok"},
@@ -125,21 +131,48 @@ TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
     std::ifstream report(dir.Path() + "/tone.txt");
     std::string line;
     ASSERT_TRUE(std::getline(report, line));
-    EXPECT_EQ(line, "Time; Average; DeadAir; Clicks; Clipping; SNR; ");
+    // The columns come in the reverse order of the configuration's sections; they are found
+    // by name, so that sections added to the configuration leave the test as it is.
+    std::vector<std::string> names;
+    {
+        std::istringstream header(line);
+        std::string name;
+        while (std::getline(header, name, ';')) {
+            name.erase(0, name.find_first_not_of(' '));
+            if (!name.empty()) {
+                names.push_back(name);
+            }
+        }
+    }
+    const auto column = [&names](const char* name) {
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? std::size_t{0} : static_cast<std::size_t>(it - names.begin());
+    };
+    ASSERT_GE(names.size(), 6u);
+    EXPECT_EQ(names[0], "Time");
+    EXPECT_EQ(names[1], "Average");
+    const std::size_t deadAirAt = column("DeadAir");
+    const std::size_t clicksAt = column("Clicks");
+    const std::size_t clippingAt = column("Clipping");
+    const std::size_t snrAt = column("SNR");
+    ASSERT_TRUE(deadAirAt > 1 && clicksAt > 1 && clippingAt > 1 && snrAt > 1) << line;
     for (const TSRow& row : expected) {
         ASSERT_TRUE(std::getline(report, line));
         SCOPED_TRACE(line);
-        std::istringstream cells(line.substr(line.find(';') + 1));
-        double average = 0, deadAir = 0, clicks = 0, clipping = 0, snr = 0;
-        char sep = 0;
-        std::string verdict;
-        cells >> average >> sep >> deadAir >> sep >> clicks >> sep >> clipping >> sep >> snr >>
-            sep >> verdict;
-        EXPECT_EQ(deadAir, row.deadAir);
-        EXPECT_EQ(clicks, row.clicks);
-        EXPECT_EQ(clipping, row.clipping);
-        EXPECT_EQ(snr, 0.0);
-        EXPECT_EQ(verdict, row.verdict);
+        // Time, then one "value; " per column, then the verdict.
+        std::vector<std::string> cells;
+        std::istringstream in(line);
+        std::string cell;
+        while (std::getline(in, cell, ';')) {
+            cell.erase(0, cell.find_first_not_of(' '));
+            cells.push_back(cell);
+        }
+        ASSERT_EQ(cells.size(), names.size() + 1);
+        EXPECT_EQ(std::stod(cells[deadAirAt]), row.deadAir);
+        EXPECT_EQ(std::stod(cells[clicksAt]), row.clicks);
+        EXPECT_EQ(std::stod(cells[clippingAt]), row.clipping);
+        EXPECT_EQ(std::stod(cells[snrAt]), 0.0);
+        EXPECT_EQ(cells.back(), row.verdict);
     }
     EXPECT_FALSE(std::getline(report, line));
 }
