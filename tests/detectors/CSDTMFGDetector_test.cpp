@@ -7,6 +7,7 @@
 #include "tests/detectors/ParamCases.h"
 #include "tests/support/DetectorSignals.h"
 #include "tests/support/DetectorTestSupport.h"
+#include "tests/support/RawPcm.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,7 @@ protected:
 };
 
 Signal ReadRaw(const std::string& name) {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/tones/" + name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Signal s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        s[i] = static_cast<short>(static_cast<unsigned char>(bytes[2 * i]) |
-                                  (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return s;
+    return raw_pcm::Read(std::string(TEST_DATA_DIR) + "/tones/" + name);
 }
 
 // Tones of the given frequencies and amplitude for n samples.

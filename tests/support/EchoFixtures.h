@@ -2,6 +2,8 @@
 // The echo fixtures of tests/libs/sources/common/make_echoes.sh (raw 16-bit PCM at 8000 Hz in
 // TEST_DATA_DIR/echo), and white noise with a delayed copy of itself made in process.
 
+#include "tests/support/RawPcm.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,18 +21,7 @@ inline std::string Path(const std::string& name) {
 
 // The samples of a fixture, empty when it was not written (no sox or espeak-ng).
 inline std::vector<short> ReadRaw(const std::string& name) {
-    std::vector<short> out;
-    std::FILE* f = std::fopen(Path(name).c_str(), "rb");
-    if (f == nullptr) {
-        return out;
-    }
-    short buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, sizeof(short), 4096, f)) > 0) {
-        out.insert(out.end(), buffer, buffer + n);
-    }
-    std::fclose(f);
-    return out;
+    return raw_pcm::Read(Path(name));
 }
 
 inline std::string EchoName(int ms) { return "echo_" + std::to_string(ms) + ".raw"; }

@@ -3,6 +3,8 @@
 // 16-bit mono PCM at 8000 Hz in TEST_DATA_DIR/speech). Empty when they are missing, so the
 // tests that need them can skip.
 
+#include "tests/support/RawPcm.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,18 +16,7 @@ inline std::string Path(const std::string& name) {
 }
 
 inline std::vector<short> Read(const std::string& name) {
-    std::vector<short> out;
-    std::FILE* f = std::fopen(Path(name).c_str(), "rb");
-    if (f == nullptr) {
-        return out;
-    }
-    short buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, sizeof(short), 4096, f)) > 0) {
-        out.insert(out.end(), buffer, buffer + n);
-    }
-    std::fclose(f);
-    return out;
+    return raw_pcm::Read(Path(name));
 }
 
 // The three phrases one after another, each followed by gap samples of silence.

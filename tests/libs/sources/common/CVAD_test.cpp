@@ -1,6 +1,7 @@
 #include "libs/sources/common/CVAD.h"
 
 #include "tests/support/FenqSignals.h"
+#include "tests/support/RawPcm.h"
 
 #include <gtest/gtest.h>
 
@@ -493,13 +494,7 @@ TEST(CVADTest, SteadyToneAndNoiseAreLearnedAsBackground) {
 }
 
 std::vector<short> ReadRaw(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<short> x;
-    std::int16_t s;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) {
-        x.push_back(s);
-    }
-    return x;
+    return raw_pcm::Read(path);
 }
 
 TEST(CVADTest, SpokenPhrasesWithPauses) {
