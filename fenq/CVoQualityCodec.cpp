@@ -89,7 +89,7 @@ int CVoQuality::OnTestsCodecQuality() {
     }
     if (m_IsCodecPerformance) {
         std::printf("Coding time %f sec.\nIt corresponded to %f real-time channels.\n", coding,
-                    m_InData.codecSamples / (8000.0 * coding));
+                    m_InData.codec.samples / (8000.0 * coding));
     }
     m_Engine.FLFini();
     m_Faults.Reset(m_IsJSONOutput);
@@ -139,8 +139,8 @@ int CVoQuality::OnTestAudioData(int sourceRate, int sourceChannels,
                                 const std::int16_t* sourceSamples, int sourceCount, int testRate,
                                 int testChannels, const std::int16_t* testSamples, int testCount,
                                 bool print) {
-    m_InData.codecSrcData.SetFromShort(sourceSamples, sourceCount);
-    m_InData.codecDstData.SetFromShort(testSamples, testCount);
+    m_InData.codec.srcData.SetFromShort(sourceSamples, sourceCount);
+    m_InData.codec.dstData.SetFromShort(testSamples, testCount);
     return CompareHeldSignals(sourceRate, sourceChannels, testRate, testChannels, print);
 }
 
@@ -148,8 +148,8 @@ int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
                                    const std::int16_t* sourceSamples, int sourceCount, int testRate,
                                    int testChannels, const std::int16_t* testSamples, int testCount,
                                    bool print) {
-    CSmartSamples& src = m_InData.codecSrcData;
-    CSmartSamples& dst = m_InData.codecDstData;
+    CSmartSamples& src = m_InData.codec.srcData;
+    CSmartSamples& dst = m_InData.codec.dstData;
     if (src.Check() &&
         (src.GetNChannels() != sourceChannels || src.GetSampleRate() != sourceRate)) {
         return -1;
@@ -165,13 +165,13 @@ int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
 
 int CVoQuality::CompareHeldSignals(int sourceRate, int sourceChannels, int testRate,
                                    int testChannels, bool print) {
-    CSmartSamples& src = m_InData.codecSrcData;
-    CSmartSamples& dst = m_InData.codecDstData;
+    CSmartSamples& src = m_InData.codec.srcData;
+    CSmartSamples& dst = m_InData.codec.dstData;
     src.SetNChannels(sourceChannels);
     dst.SetNChannels(testChannels);
     src.SetSampleRate(sourceRate);
     dst.SetSampleRate(testRate);
-    m_InData.codecRate = sourceRate > testRate ? sourceRate : testRate;
+    m_InData.codec.rate = sourceRate > testRate ? sourceRate : testRate;
     m_Engine.FLFini();
     m_Faults.Reset(m_IsJSONOutput);
     return CompareInMemory(print);
