@@ -175,8 +175,7 @@ int CVoQuality::WriteSpecPairs() {
             m_Faults.SetSpectPairs(source.data(), test.data(), count);
         } else {
             m_Faults.SetSpectPairs(source.data(), test.data(), count);
-            WriteSpecPairsMessage(m_SpecPairsFileName,
-                                  SpecPairsText(result, source, test).c_str());
+            WriteSpecPairsMessage(m_SpecPairsFileName, SpecPairsText(result, source, test).c_str());
         }
     } else if (result != 0) {
         if (named) {

@@ -81,6 +81,7 @@ public:
     // terminated, and returns the full length.
     int GetSpecPairsStringSize();
     int FillSpecPairsString(char* buffer, int size);
+
     // The engine's mean spectra of the last comparison (source, test): their number of bins (0
     // when the first part took too few speech frames), and the values into out[0 .. size);
     // the number written, 0 when out is null or shorter than the spectrum.
@@ -90,6 +91,7 @@ public:
 
     int FillSrcSignalSpecArray(float* out, int size) const;
     int FillTstSignalSpecArray(float* out, int size) const;
+
     // The reasons report of the collector as text (or JSON with JSON output); null when it
     // cannot be prepared. Valid until the next preparation or comparison.
     const char* GetPFaultsAnalysisString() { return m_Faults.GetPAnalysisString(); }

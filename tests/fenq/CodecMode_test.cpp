@@ -411,9 +411,8 @@ TEST(CodecMode, SecondCodecVariant) {
     // The second store holds the second codec's output: multiples of 2048 only.
     const float* coded = data.codec2.dstData.GetFloatSamples();
     ASSERT_NE(coded, nullptr);
-    EXPECT_TRUE(std::all_of(coded, coded + n, [](float v) {
-        return static_cast<int>(v * 32768.0f) % 2048 == 0;
-    }));
+    EXPECT_TRUE(std::all_of(coded, coded + n,
+                            [](float v) { return static_cast<int>(v * 32768.0f) % 2048 == 0; }));
 
     ASSERT_EQ(data.GetQuality(nullptr, engine), VQE_NONE);
     const double first = data.resultPercent;
