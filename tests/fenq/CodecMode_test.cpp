@@ -187,7 +187,8 @@ TEST(CodecMode, FileSourceCodedUnchanged) {
 }
 
 // The band-noise source: a short model at the codec's rate, coded unchanged, compares as (all
-// but) identical. (The engine gives 99.99 for this pair at the codec's FFT size.)
+// but) identical. (It gives 99.98: the codec is fed fenq's 16-bit view of the store, which is
+// trunc(v x 32767 / 32768), so even an unchanged copy is one step in 32768 quieter.)
 TEST(CodecMode, GeneratedSource) {
     const TCodecRun run = RunCodec({"-mode", "codec", "-src", "gen", "short"}, Identity);
     EXPECT_EQ(run.status, 0);
