@@ -1,6 +1,6 @@
 #include "detectors/CSClickDetector.h"
 
-#include "detectors/SampleSaturation.h"
+#include "libs/sources/common/Tools/SampleSaturation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // TRecord must also have `std::unique_ptr<CFIRFilter> lowPass`.
 
 #include "detectors/CSChannelsProcessor.h"
-#include "detectors/SampleSaturation.h"
+#include "libs/sources/common/Tools/SampleSaturation.h"
 #include "libs/sources/common/CFIRFilter.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "detectors/CSReSampler.h"
 
-#include "detectors/SampleSaturation.h"
+#include "libs/sources/common/Tools/SampleSaturation.h"
 #include "libs/sources/common/CFIRFilter.h"
 
 #include <cstdlib>

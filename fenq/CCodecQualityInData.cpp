@@ -36,34 +36,72 @@ bool CCodecQualityInData::LoadCodecDll(const char* /*name*/) {
     return IsCodecLoaded();
 }
 
+namespace {
+
+void SetEntries(CCodecQualityInData::TCodecSet& set, TCodecGetFrameSize frameSize,
+                TCodecReCode recode, int rate) {
+    set.pFrameSize = frameSize;
+    set.pReCode = recode;
+    set.rate = rate > 0 ? rate : 8000;
+}
+
+}  // namespace
+
 void CCodecQualityInData::SetCodecEntries(TCodecGetFrameSize frameSize, TCodecReCode recode,
                                           int rate) {
-    pCodecFrameSize = frameSize;
-    pCodecReCode = recode;
-    codecRate = rate > 0 ? rate : 8000;
+    SetEntries(codec, frameSize, recode, rate);
+}
+
+void CCodecQualityInData::SetCodec2Entries(TCodecGetFrameSize frameSize, TCodecReCode recode,
+                                           int rate) {
+    SetEntries(codec2, frameSize, recode, rate);
 }
 
 bool CCodecQualityInData::LoadForTwoCodecs(const char* /*first*/, const char* /*second*/) {
-    return false;
+    return IsTwoCodecsLoaded();
 }
 
 bool CCodecQualityInData::MakeCodecData(CSignalBands& bands) {
-    if (!IsCodecLoaded()) {
+    return MakeData(codec, bands);
+}
+
+bool CCodecQualityInData::MakeTwoCodec(CSignalBands& bands) {
+    return MakeData(codec2, bands);
+}
+
+bool CCodecQualityInData::ReCodeCodecData(double& seconds) {
+    return ReCode(codec, seconds);
+}
+
+bool CCodecQualityInData::ReCodeCodecDataFor2(double& seconds) {
+    return ReCode(codec2, seconds);
+}
+
+int CCodecQualityInData::GetQuality(CFaultsAnalyzer* collector, CMainVQProcessor& engine) {
+    return Compare(codec, collector, engine);
+}
+
+int CCodecQualityInData::GetQuality2(CFaultsAnalyzer* collector, CMainVQProcessor& engine) {
+    return Compare(codec2, collector, engine);
+}
+
+bool CCodecQualityInData::MakeData(TCodecSet& set, CSignalBands& bands) {
+    if (!set.IsLoaded()) {
         return false;
     }
-    codecFrameSize = std::max(0, pCodecFrameSize());
-    codecSrcData.Reset();
-    codecDstData.Reset();
+    set.frameSize = std::max(0, set.pFrameSize());
+    set.srcData.Reset();
+    set.dstData.Reset();
     int coded = 0;
-    int rate = codecRate;
+    int rate = set.rate;
     if (isSrcFile != 0) {
-        if (codecSrcData.ReadFromFile(srcFileName.c_str(), 0) != 0) {
+        if (set.srcData.ReadFromFile(srcFileName.c_str(), 0) != 0) {
             return false;
         }
-        rate = codecSrcData.GetSampleRate();
-        coded = codecSrcData.GetNSamples() + static_cast<int>(5.1 * rate);
+        rate = set.srcData.GetSampleRate();
+        coded = set.srcData.GetNSamples() + static_cast<int>(5.1 * rate);
     } else {
-        const int n = bands.GetSignalSize(codecFrameSize, signalSize, rate);
+        const int n = bands.GetSignalSize(set.frameSize, signalSize, rate);
         if (n < 1) {
             return false;
         }
@@ -71,78 +109,85 @@ bool CCodecQualityInData::MakeCodecData(CSignalBands& bands) {
         if (!bands.GetSignalSamples(x.data(), n, signalSize, rate)) {
             return false;
         }
-        codecSrcData.SetFromShort(x.data(), n);
-        codecSrcData.SetSampleRate(rate);
+        set.srcData.SetFromShort(x.data(), n);
+        set.srcData.SetSampleRate(rate);
         coded = n;
     }
-    if (codecSrcData.GetNSamples() < 1 || coded < 1) {
+    if (set.srcData.GetNSamples() < 1 || coded < 1) {
         return false;
     }
     const std::vector<std::int16_t> zeros(static_cast<std::size_t>(coded), 0);
-    codecDstData.SetFromShort(zeros.data(), coded);
-    codecDstData.SetSampleRate(rate);
-    codecRate = rate;
+    set.dstData.SetFromShort(zeros.data(), coded);
+    set.dstData.SetSampleRate(rate);
+    set.rate = rate;
     lengthCount = coded;
     progressCount = 0;
     return true;
 }
 
-bool CCodecQualityInData::ReCodeCodecData(double& seconds) {
+bool CCodecQualityInData::ReCode(TCodecSet& set, double& seconds) {
     seconds = 0.0;
-    if (!IsCodecLoaded() || !codecSrcData.Check() || !codecDstData.Check()) {
+    if (!set.IsLoaded() || !set.srcData.Check() || !set.dstData.Check()) {
         return false;
     }
-    const int n = codecSrcData.GetNSamples();
-    const std::int16_t* in = codecSrcData.GetShortSamples();
-    if (in == nullptr) {
+    const int n = set.srcData.GetNSamples();
+    const std::int16_t* in = set.srcData.GetShortSamples();
+    if (in == nullptr || set.dstData.GetNSamples() < n) {
         return false;
     }
     // The coded store is at least as long as the source, so the codec's output always fits.
-    std::vector<std::int16_t> out(static_cast<std::size_t>(codecDstData.GetNSamples()), 0);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(set.dstData.GetNSamples()), 0);
     const std::clock_t started = std::clock();
-    const int code = pCodecReCode(in, out.data(), n);
+    const int code = set.pReCode(in, out.data(), n);
     seconds = static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
     if (code != 0) {
         return false;
     }
-    const int rate = codecDstData.GetSampleRate();
-    codecDstData.SetFromShort(out.data(), static_cast<int>(out.size()));
-    codecDstData.SetSampleRate(rate);
-    codecSamples = n;
+    const int rate = set.dstData.GetSampleRate();
+    set.dstData.SetFromShort(out.data(), static_cast<int>(out.size()));
+    set.dstData.SetSampleRate(rate);
+    set.samples = n;
     progressCount = lengthCount;
     return true;
 }
 
-int CCodecQualityInData::GetQuality(CFaultsAnalyzer* collector, CMainVQProcessor& engine) {
+int CCodecQualityInData::Compare(TCodecSet& set, CFaultsAnalyzer* collector,
+                                 CMainVQProcessor& engine) {
+    resultPercent = 0.0;
     engine.SetNParts(linksPoints);
     if (smoothingLevel >= 0) {
         engine.SetVMiter(smoothingLevel);
     }
-    engine.SetSampleRate(codecRate);
-    const float* source = codecSrcData.GetFloatSamples();
-    const float* coded = codecDstData.GetFloatSamples();
-    if (source == nullptr || coded == nullptr) {
-        resultPercent = 0.0;
+    engine.SetSampleRate(set.rate);
+    const float* source = set.srcData.GetFloatSamples();
+    const float* coded = set.dstData.GetFloatSamples();
+    if (source == nullptr) {
         return VQE_SRC_OPEN;
     }
-    // The in-memory comparison: both signals go into the engine's stores and are compared
-    // as two opened files are.
-    engine.LOpenMemFiles(source, codecSrcData.GetNSamples(), codecSrcData.GetSampleRate(), coded,
-                         codecDstData.GetNSamples(), codecDstData.GetSampleRate());
-    resultPercent = engine.AllMainsFiles(qualityMode, collector);
+    if (coded == nullptr) {
+        return VQE_TST_OPEN;
+    }
+    const double percent = engine.AllMains(
+        source, set.srcData.GetNSamples(), set.srcData.GetSampleRate(), coded,
+        set.dstData.GetNSamples(), set.dstData.GetSampleRate(), qualityMode, collector);
     const int error = engine.GetErrorCode();
     if (error != VQE_NONE) {
-        resultPercent = 0.0;
         return error;
     }
+    resultPercent = percent;
     return VQE_NONE;
 }
 
 bool CCodecQualityInData::MakeCodecDataFile(CSignalBands& bands, const char* path) {
-    return bands.WriteSignalSamples(path, signalSize, codecRate);
+    return bands.WriteSignalSamples(path, signalSize, codec.rate);
 }
 
 void CCodecQualityInData::ReleaseCodecData() {
-    codecSrcData.Reset();
-    codecDstData.Reset();
+    codec.srcData.Reset();
+    codec.dstData.Reset();
+}
+
+void CCodecQualityInData::ReleaseCodec2Data() {
+    codec2.srcData.Reset();
+    codec2.dstData.Reset();
 }

@@ -52,18 +52,34 @@ public:
     TName codecLibName;                          // codec mode: library name
 
     // ---- Codec path ----
+    // One codec's entries and data: the uncoded signal and what the codec made of it.
+    struct TCodecSet {
+        TCodecGetFrameSize pFrameSize = nullptr;
+        TCodecReCode pReCode = nullptr;
+        std::int32_t frameSize = 0;  // samples
+        std::int32_t rate = 8000;    // Hz
+        std::int32_t samples = 0;    // samples coded by the last run
+        CSmartSamples srcData;       // the uncoded signal
+        CSmartSamples dstData;       // the coded signal
+
+        bool IsLoaded() const { return pFrameSize != nullptr && pReCode != nullptr; }
+    };
+
     // A codec library named on the command line never loads: the library interface is not part
     // of this system. Entries handed in by an embedding caller (SetCodecEntries) count as a
     // loaded codec. True when the codec's entries are there.
     bool LoadCodecDll(const char* name);
     void SetCodecEntries(TCodecGetFrameSize frameSize, TCodecReCode recode, int rate);
 
-    bool IsCodecLoaded() const { return pCodecFrameSize != nullptr && pCodecReCode != nullptr; }
+    bool IsCodecLoaded() const { return codec.IsLoaded(); }
 
-    // The second-codec variant reports no library, like the single loader.
+    // The second-codec variant rates a second codec on the same source, with a data set of its
+    // own. Like the single loader it reports no library for names; entries handed in
+    // (SetCodec2Entries) count as loaded. True when both codecs' entries are there.
     bool LoadForTwoCodecs(const char* first, const char* second);
+    void SetCodec2Entries(TCodecGetFrameSize frameSize, TCodecReCode recode, int rate);
 
-    bool IsTwoCodecsLoaded() const { return false; }
+    bool IsTwoCodecsLoaded() const { return codec.IsLoaded() && codec2.IsLoaded(); }
 
     // The source (the "-src" file, or the band-noise model at the codec's rate with the frame
     // size as margin) and a zeroed coded store of its length (plus trunc(5.1 x rate) samples
@@ -74,17 +90,19 @@ public:
     // Compares the two stores in memory: 0 with the percentage in resultPercent, or the
     // engine's code.
     int GetQuality(CFaultsAnalyzer* collector, CMainVQProcessor& engine);
+    // The same three steps for the second codec's set (false / the engine's code when the
+    // second codec is not loaded or its data are missing).
+    bool MakeTwoCodec(CSignalBands& bands);
+    bool ReCodeCodecDataFor2(double& seconds);
+    int GetQuality2(CFaultsAnalyzer* collector, CMainVQProcessor& engine);
     // Writes the band-noise model of the codec's rate to a raw file.
     bool MakeCodecDataFile(CSignalBands& bands, const char* path);
+    // Empty the stores of the codec's set and of the second codec's.
     void ReleaseCodecData();
+    void ReleaseCodec2Data();
 
-    TCodecGetFrameSize pCodecFrameSize = nullptr;
-    TCodecReCode pCodecReCode = nullptr;
-    std::int32_t codecFrameSize = 0;  // samples
-    std::int32_t codecRate = 8000;    // Hz
-    std::int32_t codecSamples = 0;    // samples coded by the last run
-    CSmartSamples codecSrcData;       // the uncoded signal
-    CSmartSamples codecDstData;       // the coded signal
+    TCodecSet codec;   // the codec
+    TCodecSet codec2;  // the second codec of the two-codec variant
 
     long lengthCount = 0;    // larger sample count of the two files of the last run
     long progressCount = 0;  // 0 before a run, lengthCount after it
@@ -96,4 +114,9 @@ public:
     double findingThresh = 60.0;
     double findingAvgThresh = 1.25;
     double findingTShift = 0.1;
+
+private:
+    bool MakeData(TCodecSet& set, CSignalBands& bands);
+    bool ReCode(TCodecSet& set, double& seconds);
+    int Compare(TCodecSet& set, CFaultsAnalyzer* collector, CMainVQProcessor& engine);
 };

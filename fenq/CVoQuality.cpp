@@ -49,18 +49,6 @@ void WriteSpecPairsMessage(const char* path, const char* message) {
     }
 }
 
-void WriteSpecPairsText(const char* path, const float* source, const float* test, int count) {
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        std::fprintf(file, "%s;\t%s\n", DecimalComma(source[i]).c_str(),
-                     DecimalComma(test[i]).c_str());
-    }
-    std::fclose(file);
-}
-
 // The modes below are completed one by one; until then each says so and fails.
 int ReportModeNotBuilt(const char* mode) {
     std::printf("Error: the %s mode is not built yet.\n", mode);
@@ -150,11 +138,34 @@ void CVoQuality::AddQualityResultsToAnalyzer(double percent) {
     }
 }
 
+int CVoQuality::FillSpecPairs(std::vector<float>& source, std::vector<float>& test) {
+    const int count = m_SpecPairsCount;
+    source.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+    test.assign(source.size(), 0.0f);
+    return m_Engine.FillSpecPiars(source.data(), test.data(), count);
+}
+
+std::string CVoQuality::SpecPairsText(int result, const std::vector<float>& source,
+                                      const std::vector<float>& test) {
+    const std::size_t count = std::min(source.size(), test.size());
+    if (count < 8 || count > 32) {
+        return result != 0 ? "Wrong number of spectrum pairs!\n" : "";
+    }
+    if (result != 0) {
+        return SpecPairsMessage(result);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += DecimalComma(source[i]) + ";\t" + DecimalComma(test[i]) + "\n";
+    }
+    return text;
+}
+
 int CVoQuality::WriteSpecPairs() {
     const int count = m_SpecPairsCount;
-    std::vector<float> source(static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<float> test(source.size());
-    const int result = m_Engine.FillSpecPiars(source.data(), test.data(), count);
+    std::vector<float> source;
+    std::vector<float> test;
+    const int result = FillSpecPairs(source, test);
     const bool named = m_SpecPairsFileName != nullptr && m_SpecPairsFileName[0] != '\0';
     if (named && count >= 8 && count <= 32) {
         if (result != 0) {
@@ -164,7 +175,7 @@ int CVoQuality::WriteSpecPairs() {
             m_Faults.SetSpectPairs(source.data(), test.data(), count);
         } else {
             m_Faults.SetSpectPairs(source.data(), test.data(), count);
-            WriteSpecPairsText(m_SpecPairsFileName, source.data(), test.data(), count);
+            WriteSpecPairsMessage(m_SpecPairsFileName, SpecPairsText(result, source, test).c_str());
         }
     } else if (result != 0) {
         if (named) {

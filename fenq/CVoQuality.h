@@ -70,6 +70,31 @@ public:
     // The source by its header, the test file read whole: formats 0 to 6, at most the edition's
     // channels each, the source rate within the limit and at least 2 s of sound in both.
     bool AreFilesComparable(const char* source, const char* test) const;
+    // The spectrum pairs of the last comparison for the "-specp" count: 2 x count, or -3 for a
+    // count outside 8 to 32. The array form writes them interleaved (source, test) into
+    // out[0 .. size): 2 x count, -3, -(10 x engine code + 4) when the engine has none, or -1,
+    // writing nothing, when out is null or holds fewer than 2 x count values.
+    int GetSpecPairsSize() const;
+    int GetSpecPairsArray(float* out, int size);
+    // The text the "-specp" file holds for the same comparison (its text form), and its length
+    // without the terminator. The fill writes it into buffer[0 .. size), cut to fit and always
+    // terminated, and returns the full length.
+    int GetSpecPairsStringSize();
+    int FillSpecPairsString(char* buffer, int size);
+
+    // The engine's mean spectra of the last comparison (source, test): their number of bins (0
+    // when the first part took too few speech frames), and the values into out[0 .. size);
+    // the number written, 0 when out is null or shorter than the spectrum.
+    int GetSrcSignalSpecSize() const { return m_Engine.GetSrcSigIntegratorSize(); }
+
+    int GetTstSignalSpecSize() const { return m_Engine.GetCodSigIntegratorSize(); }
+
+    int FillSrcSignalSpecArray(float* out, int size) const;
+    int FillTstSignalSpecArray(float* out, int size) const;
+
+    // The reasons report of the collector as text (or JSON with JSON output); null when it
+    // cannot be prepared. Valid until the next preparation or comparison.
+    const char* GetPFaultsAnalysisString() { return m_Faults.GetPAnalysisString(); }
 
     // The chosen estimates of a percentage on the console: "\tPercent value\t%3.2lf\n" and
     // the MOS-like and PESQ-like lines; the percentage whenever neither of the others is chosen.
@@ -345,6 +370,12 @@ private:
     int CompareHeldSignals(int sourceRate, int sourceChannels, int testRate, int testChannels,
                            bool print);
     std::string FormatQuality(double percent);
+    // The engine's spectrum pairs for the "-specp" count into the two arrays (resized to it):
+    // the engine's result, 0 on success.
+    int FillSpecPairs(std::vector<float>& source, std::vector<float>& test);
+    // The text of the "-specp" file for an engine result and its pairs.
+    static std::string SpecPairsText(int result, const std::vector<float>& source,
+                                     const std::vector<float>& test);
 
     // Declaration order is destruction order in reverse: the reasons collector goes first, then
     // the engine, the band-noise generator and the record.

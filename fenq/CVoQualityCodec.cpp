@@ -66,6 +66,23 @@ bool WithinEdition(int rate, int channels) {
            channels <= dGlobalChannelsLimit[dFenqEdition];
 }
 
+// The text into buffer[0 .. size), cut to fit and terminated; returns its full length.
+int CopyBounded(const std::string& text, char* buffer, int size) {
+    if (buffer != nullptr && size > 0) {
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text.c_str());
+    }
+    return static_cast<int>(text.size());
+}
+
+// A spectrum into out[0 .. size) when it fits: the number of values written.
+template <typename TFill>
+int FillBounded(int bins, float* out, int size, TFill fill) {
+    if (out == nullptr || bins < 1 || size < bins) {
+        return 0;
+    }
+    return fill(out);
+}
+
 double SecondsSince(std::clock_t started) {
     return static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
 }
@@ -89,7 +106,7 @@ int CVoQuality::OnTestsCodecQuality() {
     }
     if (m_IsCodecPerformance) {
         std::printf("Coding time %f sec.\nIt corresponded to %f real-time channels.\n", coding,
-                    m_InData.codecSamples / (8000.0 * coding));
+                    m_InData.codec.samples / (8000.0 * coding));
     }
     m_Engine.FLFini();
     m_Faults.Reset(m_IsJSONOutput);
@@ -139,8 +156,8 @@ int CVoQuality::OnTestAudioData(int sourceRate, int sourceChannels,
                                 const std::int16_t* sourceSamples, int sourceCount, int testRate,
                                 int testChannels, const std::int16_t* testSamples, int testCount,
                                 bool print) {
-    m_InData.codecSrcData.SetFromShort(sourceSamples, sourceCount);
-    m_InData.codecDstData.SetFromShort(testSamples, testCount);
+    m_InData.codec.srcData.SetFromShort(sourceSamples, sourceCount);
+    m_InData.codec.dstData.SetFromShort(testSamples, testCount);
     return CompareHeldSignals(sourceRate, sourceChannels, testRate, testChannels, print);
 }
 
@@ -148,8 +165,8 @@ int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
                                    const std::int16_t* sourceSamples, int sourceCount, int testRate,
                                    int testChannels, const std::int16_t* testSamples, int testCount,
                                    bool print) {
-    CSmartSamples& src = m_InData.codecSrcData;
-    CSmartSamples& dst = m_InData.codecDstData;
+    CSmartSamples& src = m_InData.codec.srcData;
+    CSmartSamples& dst = m_InData.codec.dstData;
     if (src.Check() &&
         (src.GetNChannels() != sourceChannels || src.GetSampleRate() != sourceRate)) {
         return -1;
@@ -165,13 +182,13 @@ int CVoQuality::OnTestAddAudioData(int sourceRate, int sourceChannels,
 
 int CVoQuality::CompareHeldSignals(int sourceRate, int sourceChannels, int testRate,
                                    int testChannels, bool print) {
-    CSmartSamples& src = m_InData.codecSrcData;
-    CSmartSamples& dst = m_InData.codecDstData;
+    CSmartSamples& src = m_InData.codec.srcData;
+    CSmartSamples& dst = m_InData.codec.dstData;
     src.SetNChannels(sourceChannels);
     dst.SetNChannels(testChannels);
     src.SetSampleRate(sourceRate);
     dst.SetSampleRate(testRate);
-    m_InData.codecRate = sourceRate > testRate ? sourceRate : testRate;
+    m_InData.codec.rate = sourceRate > testRate ? sourceRate : testRate;
     m_Engine.FLFini();
     m_Faults.Reset(m_IsJSONOutput);
     return CompareInMemory(print);
@@ -197,12 +214,7 @@ std::string CVoQuality::FormatQuality(double percent) {
 }
 
 int CVoQuality::SPrintQuality(char* buffer, int size) {
-    const std::string text = FormatQuality(m_InData.resultPercent);
-    if (buffer == nullptr || size < 1) {
-        return static_cast<int>(text.size());
-    }
-    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text.c_str());
-    return static_cast<int>(text.size());
+    return CopyBounded(FormatQuality(m_InData.resultPercent), buffer, size);
 }
 
 int CVoQuality::GetSPQualityStringSize() {
@@ -245,4 +257,50 @@ bool CVoQuality::AreFilesComparable(const char* source, const char* test) const 
         rate > 0 ? static_cast<double>(store.GetNSamples() - rate / 2) / rate : 0.0;
     return rate > 0 && channels >= 1 && channels <= dGlobalChannelsLimit[dFenqEdition] &&
            format >= eSFPcm16 && format <= eSFFloat32 && seconds >= kShortestSeconds;
+}
+
+int CVoQuality::GetSpecPairsSize() const {
+    return m_SpecPairsCount >= 8 && m_SpecPairsCount <= 32 ? 2 * m_SpecPairsCount : -3;
+}
+
+int CVoQuality::GetSpecPairsArray(float* out, int size) {
+    const int values = GetSpecPairsSize();
+    if (values < 0) {
+        return values;
+    }
+    std::vector<float> source;
+    std::vector<float> test;
+    const int result = FillSpecPairs(source, test);
+    if (result != 0) {
+        return -(10 * result + 4);
+    }
+    if (out == nullptr || size < values) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        out[2 * i] = source[i];
+        out[2 * i + 1] = test[i];
+    }
+    return values;
+}
+
+int CVoQuality::GetSpecPairsStringSize() {
+    return FillSpecPairsString(nullptr, 0);
+}
+
+int CVoQuality::FillSpecPairsString(char* buffer, int size) {
+    std::vector<float> source;
+    std::vector<float> test;
+    const int result = FillSpecPairs(source, test);
+    return CopyBounded(SpecPairsText(result, source, test), buffer, size);
+}
+
+int CVoQuality::FillSrcSignalSpecArray(float* out, int size) const {
+    return FillBounded(GetSrcSignalSpecSize(), out, size,
+                       [this](float* to) { return m_Engine.FillSrcSigSpectrum(to); });
+}
+
+int CVoQuality::FillTstSignalSpecArray(float* out, int size) const {
+    return FillBounded(GetTstSignalSpecSize(), out, size,
+                       [this](float* to) { return m_Engine.FillCodSigSpectrum(to); });
 }

@@ -170,6 +170,8 @@ double CMainVQProcessor::FLFileFind(double& score) {
 double CMainVQProcessor::AllMains(const float* source, int sourceCount, int sourceRate,
                                   const float* test, int testCount, int testRate,
                                   int correlationOnly, CFaultsAnalyzer* collector) {
+    // The correlation branch cannot fail; a code left by an earlier run must not stand for it.
+    m_ErrorCode = VQE_NONE;
     m_Collector = collector;
     double result = 0.0;
     if (correlationOnly == 0) {

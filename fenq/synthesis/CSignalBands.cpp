@@ -1,6 +1,7 @@
 #include "fenq/synthesis/CSignalBands.h"
 
 #include "libs/sources/common/CFIRFilter.h"
+#include "libs/sources/common/Tools/SampleSaturation.h"
 
 #include <algorithm>
 #include <array>
@@ -16,17 +17,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kAttenuation = 20.0;  // dB
 constexpr double kTailSeconds = 5.1;
 constexpr int kNoiseMask = 0x7FFF;  // 15 bits: the filtered noise stays inside 16 bits
-
-// Truncated toward zero and limited to the 16-bit range (the 15-bit noise never reaches it).
-std::int16_t ToSample(double x) {
-    if (!(x > -32768.0)) {
-        return std::isnan(x) ? 0 : -32768;
-    }
-    if (x >= 32767.0) {
-        return 32767;
-    }
-    return static_cast<std::int16_t>(x);
-}
 
 const TSignalModel* FindModel(int model) {
     return (model >= 0 && model < kSignalModelsCount) ? &dSignalModelsOne[model] : nullptr;
@@ -63,8 +53,9 @@ public:
                     for (int i = 0; i < chunk; ++i) {
                         const double noise = Noise();
                         const double filtered = m_Filter.fir_filter(noise);
+                        // The 15-bit noise never reaches the 16-bit limits.
                         block[static_cast<std::size_t>(i)] =
-                            ToSample(filtered * m_Modulator.GetModuleCoeff());
+                            tools::SaturateToShort(filtered * m_Modulator.GetModuleCoeff());
                     }
                     if (!sink(block.data(), chunk)) {
                         return false;

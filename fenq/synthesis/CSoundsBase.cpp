@@ -6,6 +6,7 @@
 #include "fenq/synthesis/CSilencer.h"
 #include "fenq/synthesis/CUnVoiced.h"
 #include "fenq/synthesis/CVoicedExplosiv.h"
+#include "libs/sources/common/Tools/SampleSaturation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -167,6 +168,7 @@ void CRecordedSound::JoinSeam(std::vector<std::int16_t>& x, int P) {
                          static_cast<double>(x[1]),
                          static_cast<double>(x[2]),
                          static_cast<double>(x[3])};
-    x[static_cast<std::size_t>(P - 1)] = static_cast<std::int16_t>(Lagrange(3, Y, X, 6));
-    x[0] = static_cast<std::int16_t>(Lagrange(4, Y, X, 6));
+    // The interpolation can overshoot the 16-bit range near full scale.
+    x[static_cast<std::size_t>(P - 1)] = tools::SaturateToShort(Lagrange(3, Y, X, 6));
+    x[0] = tools::SaturateToShort(Lagrange(4, Y, X, 6));
 }

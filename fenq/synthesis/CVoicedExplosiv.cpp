@@ -1,6 +1,7 @@
 #include "fenq/synthesis/CVoicedExplosiv.h"
 
 #include "fenq/psycho/Lagrange.h"
+#include "libs/sources/common/Tools/SampleSaturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,9 @@ bool CVoicedExplosiv::Init(const void* record) {
                              static_cast<double>(m_Explosion[2]),
                              static_cast<double>(m_Explosion[3]),
                              static_cast<double>(m_Explosion[4])};
-        m_Explosion[0] = static_cast<std::int16_t>(Lagrange(3, Y, X, 6));
-        m_Explosion[1] = static_cast<std::int16_t>(Lagrange(4, Y, X, 6));
+        // The interpolation can overshoot the 16-bit range near full scale.
+        m_Explosion[0] = tools::SaturateToShort(Lagrange(3, Y, X, 6));
+        m_Explosion[1] = tools::SaturateToShort(Lagrange(4, Y, X, 6));
     }
     m_T = m_P * rec->periods + m_E;
     m_Buffer.assign(static_cast<std::size_t>(m_T + kSpareSamples), 0);

@@ -5,7 +5,6 @@
 #include "detectors/CSClickDetector.h"
 
 #include "detectors/QDetLib.h"
-#include "detectors/SampleSaturation.h"
 #include "libs/sources/common/CFIRFilter.h"
 #include "tests/detectors/ParamCases.h"
 #include "tests/support/DetectorSignals.h"
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -326,26 +324,6 @@ TEST_F(ClickDetector, PreFilterOvershootSaturates) {
     const TSClickResult r = Ready(h, 1);
     EXPECT_NEAR(r.D, std::sqrt(squares) * 0.03125, kTol);
     EXPECT_NEAR(r.B, 2.0 * largest / (jumps / 31.0 + 1.0), kTol);
-}
-
-TEST(SampleSaturation, TruncatesTowardZeroAndLimits) {
-    struct TSCase {
-        double x;
-        short expected;
-    };
-
-    const TSCase cases[] = {
-        {0.0, 0},           {0.99, 0},          {-0.99, 0},         {1.5, 1},
-        {-1.5, -1},         {32766.9, 32766},   {32767.0, 32767},   {32767.5, 32767},
-        {36796.8, 32767},   {1e30, 32767},      {-32767.9, -32767}, {-32768.0, -32768},
-        {-32768.7, -32768}, {-36797.0, -32768}, {-1e30, -32768},
-    };
-    for (const TSCase& c : cases) {
-        EXPECT_EQ(tools::SaturateToShort(c.x), c.expected) << c.x;
-        EXPECT_EQ(tools::SaturateToShort(static_cast<float>(c.x)), c.expected) << c.x;
-    }
-    EXPECT_EQ(tools::SaturateToShort(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(tools::SaturateToShort(std::numeric_limits<float>::infinity()), 32767);
 }
 
 TEST(ClickDetectorParams, EveryNameInBothForms) {

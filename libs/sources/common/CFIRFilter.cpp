@@ -1,5 +1,7 @@
 #include "libs/sources/common/CFIRFilter.h"
 
+#include "libs/sources/common/Tools/SampleSaturation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -441,16 +443,7 @@ void CFIRFilter::fir_filter(short* buf, int n) {
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const double y = fir_filter(static_cast<double>(buf[i]));
-        if (y >= 32767.0) {
-            buf[i] = 32767;
-        } else if (y <= -32768.0) {
-            buf[i] = -32768;
-        } else if (std::isnan(y)) {
-            // Only a NaN fed earlier through the floating forms can get here.
-            buf[i] = 0;
-        } else {
-            buf[i] = static_cast<short>(y);
-        }
+        // A NaN (fed earlier through the floating forms) gives 0.
+        buf[i] = tools::SaturateToShort(fir_filter(static_cast<double>(buf[i])));
     }
 }

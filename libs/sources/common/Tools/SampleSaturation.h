@@ -1,7 +1,8 @@
 #pragma once
 // Conversion of a filter output to a 16-bit sample: truncated toward zero and limited to
 // -32768 .. 32767. Filters overshoot on full-scale edges, and converting a value beyond the
-// 16-bit range straight to short is undefined; every detector filter output goes through here.
+// 16-bit range straight to short is undefined; every float-to-16-bit conversion of both
+// programs goes through here.
 
 #include <cmath>
 
