@@ -1,6 +1,8 @@
 #include "fenq/engine/QualityMappings.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstddef>
 #include <iterator>
 
@@ -90,4 +92,20 @@ double DoRetToPESQ(double percent, int /*parts*/) {
                          (dPESQPercent[i - 1] - dPESQPercent[i]) +
                      dPESQValue[i];
     return Clamp(r, 1.0, 4.5);
+}
+
+std::int32_t m_filesize(std::FILE* f) {
+    if (f == nullptr) {
+        return -1;
+    }
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const long size = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    if (size < 0) {
+        return -1;
+    }
+    return size > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(size);
 }

@@ -5,6 +5,9 @@
 // The MOS-like mapping reads engine options; they are handed in as one small record so the
 // engine's own DoRetToMOS can forward to it.
 
+#include <cstdint>
+#include <cstdio>
+
 // The engine options the MOS-like mapping reads: EnableMOSUpperBound(bound, c1, c2, c3, on),
 // EnableRMS and EnableENormalisation.
 struct TMOSMappingOptions {
@@ -33,3 +36,7 @@ double DoRetToMOS(double percent);
 
 // Percentage -> PESQ-like value from its twelve-knot table; parts is not used.
 double DoRetToPESQ(double percent, int parts);
+
+// The size of an open file in bytes, read by seeking to its end and back; the position is kept.
+// -1 for a null or unseekable file; a size beyond 32 bits is held at INT32_MAX, not wrapped.
+std::int32_t m_filesize(std::FILE* f);

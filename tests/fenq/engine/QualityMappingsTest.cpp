@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr double kTol = 1e-9;
@@ -133,6 +135,18 @@ TEST(QualityMappings, BothMappingsRiseWithThePercentage) {
         lastBounded = bounded;
         lastPESQ = pesq;
     }
+}
+
+TEST(QualityMappings, FileSizeKeepsThePosition) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    const char bytes[1234] = {};
+    ASSERT_EQ(std::fwrite(bytes, 1, sizeof(bytes), f), sizeof(bytes));
+    ASSERT_EQ(std::fseek(f, 100, SEEK_SET), 0);
+    EXPECT_EQ(m_filesize(f), 1234);
+    EXPECT_EQ(std::ftell(f), 100);
+    std::fclose(f);
+    EXPECT_EQ(m_filesize(nullptr), -1);
 }
 
 }  // namespace
