@@ -6,7 +6,7 @@
 # asserted: the figures are for reading.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(realpath "${1:-$root/build}")
 work=${BENCH_DIR:-$root/build/bench}
 mkdir -p "$work"
 

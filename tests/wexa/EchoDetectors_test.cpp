@@ -49,29 +49,33 @@ TEST(EchoPoorTest, RulesOfTheFourDetectors) {
     EXPECT_FALSE(IsPoorFrame(r, 10.0));
 }
 
-// The default configuration with the lines of the named commented-out section switched on.
+// The default configuration with the named detector's section as its only Detector section
+// (the common and the base sections stay).
 std::string WithSection(const std::string& name) {
     std::ifstream in(std::string(TEST_SOURCE_DIR) + "/../wexa/wexa.cfg");
     std::string line;
     std::string out;
+    std::string section;
     bool inside = false;
-    bool armed = false;
+    bool wanted = false;
     while (std::getline(in, line)) {
-        if (line == "#BOF Detector") {
-            armed = true;
-        }
-        if (armed && line == "#Name = " + name) {
+        if (line == "BOF Detector") {
             inside = true;
-            out.erase(out.rfind("#BOF Detector"), 1);
+            wanted = false;
+            section.clear();
         }
-        if (inside && line.size() > 1 && line[0] == '#') {
-            line.erase(0, 1);
+        if (!inside) {
+            out += line + "\n";
+            continue;
         }
-        if (line == "EOF Detector" || line == "#EOF Detector") {
+        section += line + "\n";
+        wanted = wanted || line == "Name = " + name;
+        if (line == "EOF Detector") {
             inside = false;
-            armed = false;
+            if (wanted) {
+                out += section;
+            }
         }
-        out += line + "\n";
     }
     return out;
 }

@@ -95,12 +95,13 @@ TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
     std::ifstream out(dir.Path() + "/out.txt");
     const std::string printed((std::istreambuf_iterator<char>(out)),
                               std::istreambuf_iterator<char>());
-    // The frame-repeat detector has its first result after 4 s: the intervals before it are
-    // uncertain, and the clipped one (2) is poor and uncertain, so it is not counted twice.
-    EXPECT_NE(printed.find("Found 3 poor and 2 Uncertain intervals. Total 10 intervals.\n"),
+    // The signal-class detector has its first result after its fifth analysis of 1 s (in the
+    // frame from 4 to 5 s), so intervals 0 to 3 are uncertain; the clipped one (2) is poor and
+    // uncertain, so it is not counted twice: 4 - 1 uncertain intervals are reported.
+    EXPECT_NE(printed.find("Found 3 poor and 3 Uncertain intervals. Total 10 intervals.\n"),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("MOS = 3.857143\n"), std::string::npos);  // 5 - 4 x (3 - 1)/(10 - 3)
+    EXPECT_NE(printed.find("MOS = 3.666667\n"), std::string::npos);  // 5 - 4 x (3 - 1)/(10 - 4)
 
     struct TSRow {
         double deadAir;
@@ -119,7 +120,7 @@ TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
         {0.0, 0.0,   0.0, "Uncertain"},
         {0.0, 0.0,   0.0, "Uncertain"},
         {0.0, 0.0,   1.0, "Uncertain"},
-        {0.0, 0.0,   0.0, "Ok"},
+        {0.0, 0.0,   0.0, "Uncertain"},
         {0.0, 0.012, 0.0, "Poor"},
         {0.0, 0.0,   0.0, "Ok"},
         {0.5, 0.002, 0.0, "Poor"},
