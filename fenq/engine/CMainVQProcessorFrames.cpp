@@ -5,7 +5,6 @@
 // psychoacoustic filter (one frame late) and the equal-loudness normaliser.
 
 #include "fenq/engine/CMainVQProcessor.h"
-
 #include "fenq/engine/CACorrProcessor.h"
 #include "fenq/psycho/CVolumeNormalizer.h"
 
@@ -301,8 +300,8 @@ void CMainVQProcessor::ProcessCrData(CSmartSamples* s, CSmartSamples* t, const C
 }
 
 void CMainVQProcessor::ProcessACorrData(const std::int16_t* a, int aCount, const std::int16_t* b,
-                                        int bCount, const CFFT* fft, const TVMarks& marks,
-                                        int rate, CACorrProcessor* processor) {
+                                        int bCount, const CFFT* fft, const TVMarks& marks, int rate,
+                                        CACorrProcessor* processor) {
     if (a == nullptr || b == nullptr || fft == nullptr || processor == nullptr) {
         return;
     }
@@ -320,9 +319,8 @@ void CMainVQProcessor::ProcessACorrData(const std::int16_t* a, int aCount, const
         if (at + n > aCount || at + n > bCount) {
             break;
         }
-        const bool active =
-            marks[static_cast<std::size_t>(mark)] != 0 ||
-            (mark + 1 < count && marks[static_cast<std::size_t>(mark + 1)] != 0);
+        const bool active = marks[static_cast<std::size_t>(mark)] != 0 ||
+                            (mark + 1 < count && marks[static_cast<std::size_t>(mark + 1)] != 0);
         if (!active) {
             continue;
         }

@@ -116,8 +116,7 @@ void CMultiTablesRandomClass::Start(int n) {
     m_State = 0;
 }
 
-bool CMultiTablesRandomClass::AddTable(int i, const int* table, int count, int period,
-                                       int extra) {
+bool CMultiTablesRandomClass::AddTable(int i, const int* table, int count, int period, int extra) {
     if (i < 0 || static_cast<std::size_t>(i) >= m_Tables.size() || table == nullptr) {
         return false;
     }

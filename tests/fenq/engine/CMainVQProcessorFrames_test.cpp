@@ -3,7 +3,6 @@
 // file framed against itself.
 
 #include "fenq/engine/CMainVQProcessor.h"
-
 #include "fenq/engine/CACorrProcessor.h"
 #include "fenq/psycho/BandDivisions.h"
 
@@ -13,8 +12,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
