@@ -136,6 +136,31 @@ CSFrameRepeatsDetector::TSMatch CSFrameRepeatsDetector::Periodicity(const double
     return best;
 }
 
+double CSFrameRepeatsDetector::Envelope(const double* x, long n, long start, int L) {
+    if (x == nullptr || L < 2 || start < 0 || start > n - L) {
+        return 0.0;
+    }
+    const std::vector<double>& w = Window(L);
+    const double* f = x + start;
+    double sum = 0.0;
+    for (int k = 0; k < L; ++k) {
+        const double v = f[k] * w[static_cast<std::size_t>(k)];
+        sum += v * v;
+    }
+    return std::sqrt(sum / (L / 2));
+}
+
+double CSFrameRepeatsDetector::GetPow(const double* x, long from, long to) {
+    double sum = 0.0;
+    if (x == nullptr) {
+        return sum;
+    }
+    for (long k = from; k < to; ++k) {
+        sum += x[k] * x[k];
+    }
+    return sum;
+}
+
 void CSFrameRepeatsDetector::DecodeFrameRepeats(const double* x, long n, double& repeats,
                                                 double& energy) {
     const long h = kHop;
@@ -147,15 +172,9 @@ void CSFrameRepeatsDetector::DecodeFrameRepeats(const double* x, long n, double&
     double S = 1.0;
     double best = 0.0;
     long j = 0;
-    const std::vector<double>& w = Window(L);
     for (long i = 0; i < frames; ++i) {
         const double* f = x + i * h;
-        double sum = 0.0;
-        for (int k = 0; k < L; ++k) {
-            const double v = f[k] * w[static_cast<std::size_t>(k)];
-            sum += v * v;
-        }
-        e[static_cast<std::size_t>(i)] = std::sqrt(sum / (L / 2));
+        e[static_cast<std::size_t>(i)] = Envelope(x, n, i * h, L);
         if (i * h + kLookAhead >= n || e[static_cast<std::size_t>(i)] <= kLoudEnvelope) {
             continue;
         }

@@ -44,6 +44,11 @@ public:
     void DecodeFrameRepeats(const double* x, long n, double& repeats, double& energy);
     TSMatch Periodicity(const double* a, int na, const double* b, int nb, int n, double fLo,
                         double fHi, double k, int mode);
+    // The envelope of the L samples of x (n samples) from `start`: the RMS of the frame under
+    // a half-sine window, against L / 2. 0 for a frame that does not lie inside x.
+    double Envelope(const double* x, long n, long start, int L);
+    // The sum of x[k] squared for from <= k < to.
+    static double GetPow(const double* x, long from, long to);
 
 private:
     friend class CSChannelsProcessor<CSFrameRepeatsDetector, TSFrRepChannel>;

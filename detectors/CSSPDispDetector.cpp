@@ -26,6 +26,48 @@ bool IsValley(const float* S, int j) {
     return S[j] < S[j - 1] && S[j] < S[j + 1];
 }
 
+// The peak test of one bin 1 .. 1023 of a 1025-bin spectrum: above both neighbours and the
+// floor, deep enough above its valleys on both sides, at a frequency of the speech range.
+bool PeakAt(const float* S, int k, double rate) {
+    if (!(S[k] > S[k - 1] && S[k] > S[k + 1]) || DB20(S[k]) < kPeakFloorDB) {
+        return false;
+    }
+    int left = k;
+    while (left > 0 && !IsValley(S, left)) {
+        --left;
+    }
+    if (left <= 0 || left == k) {
+        return false;
+    }
+    if (20.0 * std::fabs(std::log10(S[k]) - std::log10(S[left])) < kValleyDepthDB) {
+        return false;
+    }
+    int right = k;
+    while (right < kHalf && S[right + 1] >= S[right]) {
+        ++right;
+    }
+    while (right < kHalf && !IsValley(S, right)) {
+        ++right;
+    }
+    if (right >= kHalf || right == k) {
+        return false;
+    }
+    if (20.0 * std::fabs(std::log10(S[k]) - std::log10(S[right])) < kValleyDepthDB) {
+        return false;
+    }
+    const double hz = k * rate / 2048.0;
+    return hz > kPeakLoHz && hz < kPeakHiHz;
+}
+
+// The mean of S[lo .. hi - 1] in single precision; 0 for an empty range.
+float BinMean(const float* S, int lo, int hi) {
+    float sum = 0.0f;
+    for (int k = lo; k < hi; ++k) {
+        sum += S[k];
+    }
+    return hi > lo ? sum / static_cast<float>(hi - lo) : 0.0f;
+}
+
 }  // namespace
 
 CSSPDispDetector::CSSPDispDetector() {
@@ -110,49 +152,32 @@ double CSSPDispDetector::calcSpecDisp(const float* S, int n) {
 
 double CSSPDispDetector::CalculatePeaks(const float* S, std::vector<double>& frequencies,
                                         std::vector<float>& magnitudes, double rate) {
-    float sum = 0.0f;
-    for (int k = 0; k < kHalf; ++k) {
-        sum += S[k];
-    }
-    const float P = sum / static_cast<float>(kHalf);
+    const float P = BinMean(S, 0, kHalf);
     const double avgPower = P > 0.0f ? DB20(P) : -120.0;
 
     frequencies.clear();
     magnitudes.clear();
     for (int k = 3; k <= 1020; ++k) {
-        if (!(S[k] > S[k - 1] && S[k] > S[k + 1]) || DB20(S[k]) < kPeakFloorDB) {
-            continue;
-        }
-        int left = k;
-        while (left > 0 && !IsValley(S, left)) {
-            --left;
-        }
-        if (left <= 0 || left == k) {
-            continue;
-        }
-        if (20.0 * std::fabs(std::log10(S[k]) - std::log10(S[left])) < kValleyDepthDB) {
-            continue;
-        }
-        int right = k;
-        while (right < kHalf && S[right + 1] >= S[right]) {
-            ++right;
-        }
-        while (right < kHalf && !IsValley(S, right)) {
-            ++right;
-        }
-        if (right >= kHalf || right == k) {
-            continue;
-        }
-        if (20.0 * std::fabs(std::log10(S[k]) - std::log10(S[right])) < kValleyDepthDB) {
-            continue;
-        }
-        const double hz = k * rate / 2048.0;
-        if (hz > kPeakLoHz && hz < kPeakHiHz) {
+        if (PeakAt(S, k, rate)) {
             magnitudes.push_back(S[k]);
-            frequencies.push_back(hz);
+            frequencies.push_back(k * rate / 2048.0);
         }
     }
     return avgPower;
+}
+
+float CSSPDispDetector::GetPointAvg(const float* S, int p, int w) {
+    const long long lo = std::max(static_cast<long long>(p) - w, 0LL);
+    const long long hi = std::min(static_cast<long long>(p) + w, static_cast<long long>(kHalf - 1));
+    if (S == nullptr || lo > hi) {
+        return 0.0f;
+    }
+    return BinMean(S, static_cast<int>(lo), static_cast<int>(hi) + 1);
+}
+
+bool CSSPDispDetector::CheckPosPoint(const float* S, int k) {
+    // The test reads one bin on either side and the valleys down to bin 0 and up to 1024.
+    return S != nullptr && k >= 1 && k < kHalf && PeakAt(S, k, 8000.0);
 }
 
 double CSSPDispDetector::calcInharmonicity(const std::vector<double>& F,
@@ -190,11 +215,7 @@ void CSSPDispDetector::FillBands(const float* S, float* B) {
         }
         lo = std::max(lo, 0);
         hi = std::max(hi, 0);
-        float sum = 0.0f;
-        for (int k = lo; k < hi; ++k) {
-            sum += S[k];
-        }
-        B[b] = hi > lo ? sum / static_cast<float>(hi - lo) : 0.0f;
+        B[b] = BinMean(S, lo, hi);
     }
 }
 

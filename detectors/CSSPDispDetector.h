@@ -79,6 +79,10 @@ public:
     // Returns the average power (dB) and fills the peak lists.
     static double CalculatePeaks(const float* S, std::vector<double>& frequencies,
                                  std::vector<float>& magnitudes, double rate);
+    // The mean of S over the bins p - w .. p + w that lie in 0 .. 1023 (0 when none does).
+    static float GetPointAvg(const float* S, int p, int w);
+    // The peak test of CalculatePeaks on bin k (1 .. 1023; others are no peak) at 8000 Hz.
+    static bool CheckPosPoint(const float* S, int k);
     static double calcDissonance(const std::vector<double>& F, const std::vector<float>& M);
     static double calcInharmonicity(const std::vector<double>& F, const std::vector<float>& M);
     static void FillBands(const float* S, float* B);

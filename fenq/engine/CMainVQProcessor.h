@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class CACorrProcessor;
 class CFaultsAnalyzer;
 
 // Error codes of one comparison (0: none). The numbers are printed to users and returned as the
@@ -296,6 +297,13 @@ public:
     // Adds the pause frames of [start, end) to the background accumulator.
     void ProcessAvlData(CSmartSamples* s, int start, int end, const CFFT* fft,
                         CIntegrator* background, const TVMarks& marks, CPsyFilter* filter);
+    // Feeds `processor` (one line per bin of the FFT's half) with the power spectra of the
+    // frames of a and b (aCount, bCount samples at `rate`) at the same 10 ms steps, every hop,
+    // wherever the step's mark or the next one is active; frames stop where either array
+    // ends. Nothing when the processor has another line count or the rate has no 10 ms step.
+    void ProcessACorrData(const std::int16_t* a, int aCount, const std::int16_t* b, int bCount,
+                          const CFFT* fft, const TVMarks& marks, int rate,
+                          CACorrProcessor* processor);
     static void FillTables(const CIntegrator* spectrum, CTVBandsTable* tables, int n);
     static void FillLogTables(const CIntegrator* spectrum, CTVBandsTable* tables, int n);
     static void FillSLTables(const CIntegrator* spectrum, CTDBandsTable& table);

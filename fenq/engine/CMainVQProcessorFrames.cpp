@@ -5,6 +5,7 @@
 // psychoacoustic filter (one frame late) and the equal-loudness normaliser.
 
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/engine/CACorrProcessor.h"
 #include "fenq/psycho/CVolumeNormalizer.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr float kFrameScale = kVQSpectrumAmplitude;
+constexpr float kFromShort = 1.0f / 32768.0f;  // the store's float view of 16-bit samples
 constexpr double kSpeechShare = 0.35;      // above: speech frame
 constexpr double kBackgroundShare = 0.15;  // at most: background frame
 
@@ -30,14 +32,23 @@ public:
           m_Frame(static_cast<std::size_t>(m_N), 0.0f),
           m_Power(static_cast<std::size_t>(m_N), 0.0f) {}
 
+    // Over `count` 16-bit samples, seen as the store sees them (full scale 1.0).
+    CFrameSpectra(const std::int16_t* samples, std::int64_t count, const CFFT& fft)
+        : m_Fft(fft),
+          m_Samples(nullptr),
+          m_Shorts(samples),
+          m_Capacity(count),
+          m_N(fft.GetSize()),
+          m_Frame(static_cast<std::size_t>(m_N), 0.0f),
+          m_Power(static_cast<std::size_t>(m_N), 0.0f) {}
+
     // The windowed power spectrum of the N samples from `start`; samples past the store read
     // as 0. The first N / 2 + 1 values are written.
     float* At(std::int64_t start) {
         for (std::int64_t k = 0; k < m_N; ++k) {
             const std::int64_t i = start + k;
             m_Frame[static_cast<std::size_t>(k)] =
-                (m_Samples != nullptr && i >= 0 && i < m_Capacity) ? m_Samples[i] * kFrameScale
-                                                                   : 0.0f;
+                (i >= 0 && i < m_Capacity) ? Sample(i) * kFrameScale : 0.0f;
         }
         m_Fft.ImposeWindow(m_Frame.data());
         m_Fft.Direct(m_Frame.data());
@@ -49,8 +60,16 @@ public:
     const float* Transformed() const { return m_Frame.data(); }
 
 private:
+    float Sample(std::int64_t i) const {
+        if (m_Samples != nullptr) {
+            return m_Samples[i];
+        }
+        return m_Shorts != nullptr ? static_cast<float>(m_Shorts[i]) * kFromShort : 0.0f;
+    }
+
     const CFFT& m_Fft;
     const float* m_Samples;
+    const std::int16_t* m_Shorts = nullptr;
     std::int64_t m_Capacity;
     std::int64_t m_N;
     std::vector<float> m_Frame;
@@ -277,5 +296,35 @@ void CMainVQProcessor::ProcessCrData(CSmartSamples* s, CSmartSamples* t, const C
         const float* y = test.At(pt);
         correlator2D->AddData(x, y);
         correlator->AddData(x, y, half);
+    }
+}
+
+void CMainVQProcessor::ProcessACorrData(const std::int16_t* a, int aCount, const std::int16_t* b,
+                                        int bCount, const CFFT* fft, const TVMarks& marks, int rate,
+                                        CACorrProcessor* processor) {
+    if (a == nullptr || b == nullptr || fft == nullptr || processor == nullptr) {
+        return;
+    }
+    const int n = fft->GetSize();
+    const int step = rate / 100;
+    if (n < 2 || processor->GetCount() != n / 2 || step < 1) {
+        return;
+    }
+    const int hop = GetHop(n, rate);
+    CFrameSpectra first(a, aCount, *fft);
+    CFrameSpectra second(b, bCount, *fft);
+    const auto count = static_cast<std::int64_t>(marks.size());
+    for (std::int64_t mark = 0; mark < count; mark += hop) {
+        const std::int64_t at = mark * step;
+        if (at + n > aCount || at + n > bCount) {
+            break;
+        }
+        const bool active = marks[static_cast<std::size_t>(mark)] != 0 ||
+                            (mark + 1 < count && marks[static_cast<std::size_t>(mark + 1)] != 0);
+        if (!active) {
+            continue;
+        }
+        // The two spectra live in the two helpers' own buffers.
+        processor->AddOneData(first.At(at), second.At(at));
     }
 }

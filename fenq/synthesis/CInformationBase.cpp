@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 CSoundsBase* pMaleIBase[kSoundsCount] = {};
 CSoundsBase* pFeMaleIBase[kSoundsCount] = {};
@@ -194,4 +195,9 @@ void CInformationBase::PrintSoundsNames() {
         }
     }
     std::printf("%s\n", rule);
+}
+
+void TSoundData::SetData(std::unique_ptr<std::int16_t[]> voice, int length) {
+    m_Voice = std::move(voice);
+    m_Size = m_Voice != nullptr && length > 0 ? length : 0;
 }

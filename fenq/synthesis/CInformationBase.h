@@ -21,6 +21,27 @@ void InitFeMaleIBase();
 void ReleaseMaleIBase();
 void ReleaseFeMaleIBase();
 
+// A rendered sound that owns its samples: SetData frees the previous array and takes the new
+// one; the pointer stays valid until the next SetData or the end of the object. Nothing in the
+// programs uses it.
+class TSoundData {
+public:
+    TSoundData() = default;
+    TSoundData(const TSoundData&) = delete;
+    TSoundData& operator=(const TSoundData&) = delete;
+
+    // A null array or a negative length holds nothing (size 0).
+    void SetData(std::unique_ptr<std::int16_t[]> voice, int length);
+
+    const std::int16_t* GetVoice() const { return m_Voice.get(); }
+
+    int GetVoiceSize() const { return m_Size; }
+
+private:
+    std::unique_ptr<std::int16_t[]> m_Voice;
+    int m_Size = 0;
+};
+
 class CInformationBase {
 public:
     static constexpr int kMaleVoice = 0;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,30 @@ TEST_F(FrameRepeats, SilenceTonesAndReadiness) {
         EXPECT_EQ(v, 0.0);
     }
     EXPECT_EQ(QDET_GetFrameSize(Make(1, 16000)), 16000);
+}
+
+TEST(CSFrameRepeatsDetector, EnvelopeAndPowerOfAFrame) {
+    // Under the half-sine window sum w^2 = L / 2: a constant frame has its own value as its
+    // envelope; a half-sine frame sqrt(sum sin^4 / (L / 2)) = sqrt(3 / 4).
+    constexpr double kTol = 1e-6;  // the window's angle is formed in single precision
+    CSFrameRepeatsDetector d;
+    constexpr int L = CSFrameRepeatsDetector::kFrameLength;
+    std::vector<double> x(1000, 0.0);
+    std::fill(x.begin() + 100, x.begin() + 100 + L, 1000.0);
+    EXPECT_NEAR(d.Envelope(x.data(), 1000, 100, L), 1000.0, 1000.0 * kTol);
+    for (int k = 0; k < L; ++k) {
+        x[static_cast<std::size_t>(500 + k)] = std::sin(std::acos(-1.0) * k / L);
+    }
+    EXPECT_NEAR(d.Envelope(x.data(), 1000, 500, L), std::sqrt(0.75), kTol);
+    // A frame not wholly inside the signal is not read.
+    EXPECT_EQ(d.Envelope(x.data(), 1000, 1000 - L + 1, L), 0.0);
+    EXPECT_EQ(d.Envelope(x.data(), 1000, -1, L), 0.0);
+    EXPECT_EQ(d.Envelope(nullptr, 1000, 0, L), 0.0);
+
+    const double four[] = {1.0, 2.0, 3.0, 4.0};
+    EXPECT_EQ(CSFrameRepeatsDetector::GetPow(four, 1, 3), 13.0);  // 4 + 9
+    EXPECT_EQ(CSFrameRepeatsDetector::GetPow(four, 0, 4), 30.0);
+    EXPECT_EQ(CSFrameRepeatsDetector::GetPow(four, 2, 2), 0.0);
 }
 
 TEST_F(FrameRepeats, ChannelZeroIsTheMeanAndTheIgnoredKeys) {

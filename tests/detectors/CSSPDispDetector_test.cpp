@@ -140,25 +140,56 @@ TEST_F(SPDisp, WhiteNoise) {
     EXPECT_GT(tone.tonality, r.tonality + 0.05);
 }
 
-TEST_F(SPDisp, NumPeaksDeltaIsSigned) {
+// The detector's power spectrum (1025 bins) of the first 2048 samples: scaled by 2^-15,
+// Hamming-windowed, transformed.
+std::vector<float> PowerSpectrum(const Signal& s) {
     CFFT fft;
     fft.Init(11);
     fft.MakeWindow(2);
-    const auto features = [&fft](int components, const TSSPDispFeatures& previous) {
+    std::vector<float> frame(kFrame);
+    std::vector<float> power(kFrame / 2 + 1);
+    for (std::size_t i = 0; i < kFrame; ++i) {
+        frame[i] = static_cast<float>(s[i]) * 3.0517578e-05f;
+    }
+    fft.ImposeWindow(frame.data());
+    fft.Direct(frame.data());
+    fft.Spectrum(frame.data(), power.data());
+    return power;
+}
+
+TEST(CSSPDispDetector, PointMeansAndThePeakTestOfOneBin) {
+    // S[k] = k: a mean over a whole window is its centre; windows are cut to bins 0 .. 1023.
+    std::vector<float> ramp(kFrame / 2 + 1);
+    for (std::size_t k = 0; k < ramp.size(); ++k) {
+        ramp[k] = static_cast<float>(k);
+    }
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 300, 5), 300.0f);
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 300, 0), 300.0f);
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 0, 2), 1.0f);        // 0 .. 2
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 1023, 3), 1021.5f);  // 1020 .. 1023
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 1024, 0), 0.0f);     // bin 1024: none
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 5000, 1), 0.0f);
+    EXPECT_EQ(CSSPDispDetector::GetPointAvg(ramp.data(), 300, -1), 0.0f);
+
+    // A 1000 Hz tone has its one peak at bin 256, and the one-bin test agrees bin by bin.
+    const std::vector<float> power = PowerSpectrum(Sines({{1000.0, 8000.0}}, kFrame));
+    std::vector<int> peaks;
+    for (int k = -2; k <= 1026; ++k) {
+        if (CSSPDispDetector::CheckPosPoint(power.data(), k)) {
+            peaks.push_back(k);
+        }
+    }
+    EXPECT_EQ(peaks, std::vector<int>{256});
+    EXPECT_FALSE(CSSPDispDetector::CheckPosPoint(nullptr, 256));
+}
+
+TEST_F(SPDisp, NumPeaksDeltaIsSigned) {
+    const auto features = [](int components, const TSSPDispFeatures& previous) {
         std::vector<std::pair<double, double>> parts;
         for (int k = 1; k <= components; ++k) {
             parts.emplace_back(250.0 * k, 3000.0);
         }
-        const Signal s = Sines(parts, kFrame);
-        std::vector<float> frame(kFrame);
-        std::vector<float> power(kFrame / 2 + 1);
-        for (std::size_t i = 0; i < kFrame; ++i) {
-            frame[i] = static_cast<float>(s[i]) * 3.0517578e-05f;
-        }
-        fft.ImposeWindow(frame.data());
-        fft.Direct(frame.data());
-        fft.Spectrum(frame.data(), power.data());
-        return CSSPDispDetector::Analyse(power.data(), previous);
+        return CSSPDispDetector::Analyse(PowerSpectrum(Sines(parts, kFrame)).data(), previous);
     };
     const TSSPDispFeatures twelve = features(12, TSSPDispFeatures{});
     EXPECT_EQ(twelve.numPeaks, 12);

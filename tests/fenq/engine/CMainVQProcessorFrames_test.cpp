@@ -3,6 +3,7 @@
 // file framed against itself.
 
 #include "fenq/engine/CMainVQProcessor.h"
+#include "fenq/engine/CACorrProcessor.h"
 #include "fenq/psycho/BandDivisions.h"
 
 #include "tests/support/FenqSignals.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -247,6 +250,69 @@ TEST(ProcessAvlData, AFrameSpanningNoWholeMarkIsAPauseForBothClasses) {
               0);
     EXPECT_EQ(speech.frames, 0);
     EXPECT_EQ(pause.frames, 4);
+}
+
+TEST(ProcessACorrData, FramesWhereAStepOrTheNextIsActiveInsideBothArrays) {
+    // 256 points at 8000 Hz: steps of 80 samples, hop 2 steps. Of the steps 0, 2, 4, ...
+    // step 6 (its next mark, 7, active) and step 20 (itself active) are fed; mark 24 lies in
+    // step 24, whose frame (1920 + 256) passes the 2000 samples of b.
+    constexpr int kPoints = 256;
+    CFFT fft;
+    fft.Init(8);
+    fft.SetSampleRate(kRate);
+    fft.MakeWindow(2);
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> noise(-8000, 8000);
+    std::vector<std::int16_t> a(2200);
+    std::vector<std::int16_t> b(2000);
+    for (auto& v : a) {
+        v = static_cast<std::int16_t>(noise(gen));
+    }
+    for (auto& v : b) {
+        v = static_cast<std::int16_t>(noise(gen));
+    }
+    TVMarks marks(60, 0);  // longer than both arrays: never read past them
+    marks[7] = marks[20] = marks[24] = marks[59] = 1;
+
+    // The same spectra made by hand: the 16-bit samples at full scale 1, times 3200.
+    const auto spectrum = [&fft](const std::vector<std::int16_t>& x, int at) {
+        std::vector<float> frame(kPoints);
+        std::vector<float> power(kPoints / 2 + 1);
+        for (int k = 0; k < kPoints; ++k) {
+            frame[static_cast<std::size_t>(k)] =
+                static_cast<float>(x[static_cast<std::size_t>(at + k)]) * (1.0f / 32768.0f) *
+                3200.0f;
+        }
+        fft.ImposeWindow(frame.data());
+        fft.Direct(frame.data());
+        fft.Spectrum(frame.data(), power.data());
+        return power;
+    };
+    CACorrProcessor expected(kPoints / 2);
+    for (int at : {480, 1600}) {
+        expected.AddOneData(spectrum(a, at).data(), spectrum(b, at).data());
+    }
+
+    auto engine = std::make_unique<CMainVQProcessor>();
+    CACorrProcessor fed(kPoints / 2);
+    engine->ProcessACorrData(a.data(), 2200, b.data(), 2000, &fft, marks, kRate, &fed);
+    EXPECT_EQ(fed.GetCurResult(), expected.GetCurResult());
+    EXPECT_NE(fed.GetCurResult(), 0.0f);
+
+    // The same signal twice: every bin correlates fully.
+    CACorrProcessor self(kPoints / 2);
+    engine->ProcessACorrData(a.data(), 2200, a.data(), 2200, &fft, marks, kRate, &self);
+    EXPECT_FLOAT_EQ(self.GetCurResult(), 1.0f);
+
+    // Refused: a processor of another size, no active mark, no 10 ms step.
+    CACorrProcessor other(kPoints);
+    engine->ProcessACorrData(a.data(), 2200, b.data(), 2000, &fft, marks, kRate, &other);
+    EXPECT_EQ(other.GetCurResult(), 0.0f);
+    CACorrProcessor idle(kPoints / 2);
+    engine->ProcessACorrData(a.data(), 2200, b.data(), 2000, &fft, TVMarks(60, 0), kRate, &idle);
+    engine->ProcessACorrData(a.data(), 2200, b.data(), 2000, &fft, marks, 99, &idle);
+    engine->ProcessACorrData(nullptr, 2200, b.data(), 2000, &fft, marks, kRate, &idle);
+    EXPECT_EQ(idle.GetCurResult(), 0.0f);
 }
 
 TEST(CompactBands, BackgroundComesOffEachBandNotBelowZero) {

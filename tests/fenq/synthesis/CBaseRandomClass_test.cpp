@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -53,6 +54,51 @@ TEST(CBaseRandomClass, TwentyOneBitFraction) {
     CBaseRandomClass g;
     g.Start();
     EXPECT_DOUBLE_EQ(g.GetRandom(), 13849.0 / 2097152.0);
+}
+
+TEST(CTableRandomClass, WeightedDrawsThenTheExtraShare) {
+    // Weights 1, 2, 3 and an extra 2: draws d = state % 8 select index 0 for d = 0, 1 for
+    // 1 .. 2, 2 for 3 .. 5; d = 6, 7 fall past the table: 3 + the second sequence & 3, whose
+    // first values are 13849 & 3 = 1 and 2.
+    const int weights[] = {1, 2, 3};
+    CTableRandomClass g;
+    ASSERT_TRUE(g.Start(weights, 3, 4, 2));
+    EXPECT_EQ(g.GetPeriod(), 8);
+    const unsigned int expected[] = {1, 4, 5, 2, 2, 1, 2, 0};  // d = 1, 6, 7, 4, 5, 2, 3, 0
+    for (unsigned int e : expected) {
+        EXPECT_EQ(g.GetRandom(), e);
+    }
+    g.ReStart();
+    EXPECT_EQ(g.GetRandom(), 1u);
+
+    // Refused tables are never read: every draw then takes the extra path.
+    const int negative[] = {1, -1};
+    EXPECT_FALSE(g.Start(negative, 2, 4, 0));
+    EXPECT_FALSE(g.Start(nullptr, 3, 4, 0));
+    EXPECT_EQ(g.GetPeriod(), 0);
+    EXPECT_EQ(g.GetRandom(), 1u);  // 13849 & 3 + no entries
+}
+
+TEST(CMultiTablesRandomClass, TableByItsShareIndexInTheHighWord) {
+    // Totals 2 and 4 (running sums 2, 6): draws state % 6 of 1 then 4 pick tables 0 and 1;
+    // each table's own first draw (13849 % 2 = 1, 13849 % 4 = 1) gives index 1.
+    const int first[] = {1, 1};
+    const int second[] = {0, 4};
+    CMultiTablesRandomClass g;
+    g.Start(2);
+    EXPECT_TRUE(g.AddTable(1, second, 2, 1, 0));  // any order
+    EXPECT_TRUE(g.AddTable(0, first, 2, 1, 0));
+    EXPECT_EQ(g.GetRandom(), std::uint64_t{1} << 32);        // table 0, index 1
+    EXPECT_EQ(g.GetRandom(), (std::uint64_t{1} << 32) | 1);  // table 1, index 1
+    g.ReStart();
+    EXPECT_EQ(g.GetRandom(), std::uint64_t{1} << 32);
+
+    EXPECT_FALSE(g.AddTable(2, first, 2, 1, 0));
+    EXPECT_FALSE(g.AddTable(-1, first, 2, 1, 0));
+    EXPECT_FALSE(g.AddTable(0, nullptr, 2, 1, 0));
+    CMultiTablesRandomClass empty;
+    empty.Start(3);
+    EXPECT_EQ(empty.GetRandom(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,6 +134,35 @@ TEST(CInformationBase, OneSound) {
                                     [](std::int16_t x) { return x == 0; }));
         }
     }
+}
+
+TEST(TSoundData, OwnsTheLastSoundGiven) {
+    CInformationBase base;
+    base.Init();
+    base.SetSampleRate(8000);
+    TSoundData data;
+    EXPECT_EQ(data.GetVoice(), nullptr);
+    EXPECT_EQ(data.GetVoiceSize(), 0);
+
+    int length = 8000;
+    auto a0 = base.GetOneSound(length, CInformationBase::kMaleVoice, "a0");
+    const std::int16_t* first = a0.get();
+    data.SetData(std::move(a0), length);
+    EXPECT_EQ(data.GetVoice(), first);
+    EXPECT_EQ(data.GetVoiceSize(), 7590);  // 10 x 759
+
+    // The previous array is freed (the sanitizer build sees a leak otherwise).
+    length = 8000;
+    auto pause = base.GetOneSound(length, CInformationBase::kMaleVoice, "_");
+    const std::int16_t* second = pause.get();
+    data.SetData(std::move(pause), length);
+    EXPECT_EQ(data.GetVoice(), second);
+    EXPECT_EQ(data.GetVoiceSize(), 7998);  // 6 x 1333
+    EXPECT_EQ(data.GetVoice()[7997], 0);
+
+    data.SetData(nullptr, 100);
+    EXPECT_EQ(data.GetVoice(), nullptr);
+    EXPECT_EQ(data.GetVoiceSize(), 0);
 }
 
 TEST(CInformationBase, SeamJoinLeavesTheRecordsAlone) {
