@@ -23,6 +23,12 @@ bool IsParameterCode(int code) {
         case qdetErrIncorrectParameterValue:
         case qdetErrNullParameterName:
         case qdetErrNullParameterValue:
+        // The mono echo detector refuses its step and search settings with codes of its own.
+        case qdetErrEchoMonoStep:
+        case qdetErrEchoMonoMinDelay:
+        case qdetErrEchoMonoMaxLength:
+        case qdetErrEchoMonoWindow:
+        case qdetErrEchoMonoPeakCoef:
             return true;
         default:
             return false;
