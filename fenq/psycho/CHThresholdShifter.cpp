@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+namespace {
+
+constexpr float kLevelFloorDB = -350.0f;
+
+}  // namespace
+
 bool CSimpleSlider::Init(float timeShift, float timeConstant, long n) {
     if (m_BinCount > 0 || timeShift > timeConstant || !(timeShift >= 1.0f) || n < 64) {
         return false;
@@ -111,6 +117,14 @@ void CHThresholdShifter::AddSpectrum(const float* levels) {
         return;
     }
     m_Frame.assign(levels, levels + m_BinCount);
+    // A bin of zero power has the level minus infinity. The masking stages take it as it is,
+    // but in the running means it would stay for good (and its step turn NaN), so here it
+    // counts at the floor of the programs' dB levels (10 lg of the smallest power, -350 dB).
+    for (float& level : m_Frame) {
+        if (!(level >= kLevelFloorDB)) {
+            level = kLevelFloorDB;
+        }
+    }
     UpdateEvaluated();  // with the goals of the previous frame
     UpdateGoals();      // from the values before this frame
     SlideOne();

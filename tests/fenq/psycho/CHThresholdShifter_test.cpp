@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -68,6 +70,25 @@ TEST(CHThresholdShifter, AConstantLevelSettlesAtTheMeanOfTheGoals) {
         }
         EXPECT_NEAR(shifter[10], c.expected, 0.01f);
     }
+}
+
+TEST(CHThresholdShifter, AZeroPowerBinDoesNotStickAtMinusInfinity) {
+    // A frame of digital silence gives the level minus infinity; the shift of that bin must
+    // recover with the later frames instead of staying minus infinity or turning NaN.
+    std::vector<float> frame(64, 60.0f);
+    CHThresholdShifter shifter;
+    ASSERT_TRUE(shifter.Init(32.0f, 64));
+    for (int i = 0; i < 10; ++i) {
+        shifter.AddSpectrum(frame.data());
+    }
+    frame[10] = -std::numeric_limits<float>::infinity();
+    shifter.AddSpectrum(frame.data());
+    frame[10] = 60.0f;
+    for (int i = 0; i < 200; ++i) {
+        shifter.AddSpectrum(frame.data());
+        ASSERT_TRUE(std::isfinite(shifter[10])) << "frame " << i;
+    }
+    EXPECT_NEAR(shifter[10], shifter[11], 1.0f);
 }
 
 }  // namespace
