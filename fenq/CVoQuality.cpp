@@ -1,5 +1,6 @@
 #include "fenq/CVoQuality.h"
 
+#include "fenq/FenqTextFiles.h"
 #include "fenq/VQcmd.h"
 #include "fenq/engine/CSpecPairsWriter.h"
 #include "fenq/engine/QualityMappings.h"
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A value of the spectrum-pairs text file: "%3.2f" with its decimal point as a comma.
-std::string DecimalComma(float value) {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%3.2f", static_cast<double>(value));
-    std::string s(text);
-    const std::size_t point = s.find('.');
-    if (point != std::string::npos) {
-        s[point] = ',';
-    }
-    return s;
-}
 
 const char* SpecPairsMessage(int result) {
     switch (result) {
@@ -156,7 +145,7 @@ std::string CVoQuality::SpecPairsText(int result, const std::vector<float>& sour
     }
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
-        text += DecimalComma(source[i]) + ";\t" + DecimalComma(test[i]) + "\n";
+        text += DecimalComma(static_cast<double>(source[i])) + ";\t" + DecimalComma(static_cast<double>(test[i])) + "\n";
     }
     return text;
 }

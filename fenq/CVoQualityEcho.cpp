@@ -3,6 +3,8 @@
 // echoes are appended to the reasons report file or printed.
 
 #include "fenq/CVoQuality.h"
+
+#include "fenq/FenqTextFiles.h"
 #include "libs/sources/common/CEchoLib.h"
 
 #include <algorithm>
@@ -22,10 +24,6 @@ constexpr float kLowPassPass = 2000.0f;
 constexpr float kLowPassStop = 3000.0f;
 constexpr float kLowPassAtt = 20.0f;
 constexpr float kMinDelayFloor = 0.00001f;  // points with a smaller delay are not listed
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct TFree {
     void operator()(float* p) const { std::free(p); }

@@ -4,6 +4,8 @@
 
 #include "fenq/CVoQuality.h"
 
+#include "fenq/FenqTextFiles.h"
+
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -15,20 +17,6 @@ namespace {
 struct TDirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// "%3.2f" with its first '.' turned into ','.
-std::string CommaValue(double value) {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%3.2f", value);
-    if (char* point = std::strchr(text, '.')) {
-        *point = ',';
-    }
-    return text;
-}
 
 // folder + '/' + entry into a name buffer; false when the path does not fit, so that a cut
 // path can never name another file.
@@ -47,7 +35,7 @@ void CVoQuality::PrintQualityFile(std::FILE* report, double percent) {
     std::FILE* const out = report != nullptr ? report : stdout;
     for (const TEstimate& estimate : ChosenEstimates(percent)) {
         if (estimate.chosen) {
-            std::fprintf(out, "\t%s", CommaValue(estimate.value).c_str());
+            std::fprintf(out, "\t%s", DecimalComma(estimate.value).c_str());
         }
     }
     std::fputc('\n', out);
