@@ -13,6 +13,7 @@
 //   interval is poor throughout (1.0: Poor);
 // - silence never makes the detector ready: every interval is uncertain.
 
+#include "tests/support/SoxExtensible.h"
 #include "tests/wexa/WexaTestSupport.h"
 #include "wexa/CommandLine.h"
 
@@ -516,37 +517,22 @@ TEST(AnalysisRunInput, ThreeBytesOnStandardInputAreNoVerdict) {
     EXPECT_EQ(run.err, "Warning: no interval could be rated: every interval (1) is Uncertain.\n");
 }
 
-// An extensible file with the IEEE float subformat (sox's float samples under sox's extensible
-// header) is the same recording as its 16-bit twin.
+// An extensible file with the IEEE float subformat is the same recording as its 16-bit twin.
 TEST(AnalysisRunInput, ExtensibleFloatScoresAsItsPcmTwin) {
-    if (std::system("command -v sox > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "sox missing";
-    }
     ScratchDir dir;
     dir.Write("wexa.cfg", kConfig);
-    dir.Write("pcm.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
-    const std::string d = "'" + dir.Path() + "/";
-    ASSERT_EQ(
-        std::system(("sox -D -V1 " + d + "pcm.wav' -e floating-point -b 32 " + d +
-                     "float.wav' && sox -D -V1 " + d + "pcm.wav' -b 32 -e signed " + d + "ext.wav'")
-                        .c_str()),
-        0);
-    // sox's extensible 32-bit header with its subformat GUID (byte 44) set to IEEE float, then
-    // sox's float samples.
-    const std::string floats = ReadFile(dir.Path() + "/float.wav");
-    const std::string ext = ReadFile(dir.Path() + "/ext.wav");
-    const std::size_t samples = 2 * 8000 * 4;
-    ASSERT_GT(ext.size(), samples + 45);
-    std::string header = ext.substr(0, ext.size() - samples);
-    ASSERT_EQ(header[44], '\x01');
-    header[44] = '\x03';
-    dir.Write("float_ext.wav", header + floats.substr(floats.size() - samples));
-    const TProgramRun pcm = RunWexa(dir.Path(), kRun + "pcm.wav");
-    const TProgramRun floatExt = RunWexa(dir.Path(), kRun + "float_ext.wav");
-    EXPECT_EQ(pcm.code, 0);
-    EXPECT_EQ(floatExt.code, 0);
-    EXPECT_EQ(floatExt.out, pcm.out);
-    EXPECT_EQ(floatExt.out, Banner() + kAlternatingConsole);
+    const std::string pcm =
+        dir.Write("pcm.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
+    if (!sox_extensible::HaveSox()) {
+        GTEST_SKIP() << "sox missing";
+    }
+    ASSERT_TRUE(sox_extensible::MakeExtensibleFloat(pcm, dir.Path() + "/float_ext.wav"));
+    const TProgramRun pcmRun = RunWexa(dir.Path(), kRun + "pcm.wav");
+    const TProgramRun extRun = RunWexa(dir.Path(), kRun + "float_ext.wav");
+    EXPECT_EQ(pcmRun.code, 0);
+    EXPECT_EQ(extRun.code, 0);
+    EXPECT_EQ(extRun.out, Banner() + kAlternatingConsole);
+    EXPECT_EQ(extRun.out, pcmRun.out);
 }
 
 TEST(AnalysisRunInput, IntervalFromTheConfiguration) {
