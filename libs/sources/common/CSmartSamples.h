@@ -143,8 +143,9 @@ public:
     static std::uint32_t crc32(const std::int16_t* s, unsigned long n);
 
 private:
-    // True for the weighted mix or a channel the source has; otherwise false, with the refusal
-    // named on standard error (path null: a stream).
+    // True for the weighted mix or a channel the source has.
+    bool SelectedChannelInRange() const;
+    // The same, with a refusal named on standard error (path null: a stream).
     bool HasSelectedChannel(const char* path) const;
     // Sample count limited to the float array, so no loop runs past it.
     std::size_t Counted() const;

@@ -664,8 +664,12 @@ int CSmartSamples::FillChWeights(float* weights) const {
     return 0;
 }
 
+bool CSmartSamples::SelectedChannelInRange() const {
+    return m_SelectedChannel == -1 || (m_SelectedChannel >= 0 && m_SelectedChannel < m_NChannels);
+}
+
 bool CSmartSamples::HasSelectedChannel(const char* path) const {
-    if (m_SelectedChannel == -1 || (m_SelectedChannel >= 0 && m_SelectedChannel < m_NChannels)) {
+    if (SelectedChannelInRange()) {
         return true;
     }
     // A channel the recording does not have would be read as silence and rated as perfect.
@@ -687,7 +691,7 @@ std::vector<float> CSmartSamples::TranslateToNormalFormat(const unsigned char* d
         sizes.capacity > kMaxCount) {
         return {};
     }
-    if (m_SelectedChannel != -1 && (m_SelectedChannel < 0 || m_SelectedChannel >= m_NChannels)) {
+    if (!SelectedChannelInRange()) {
         return {};
     }
     float weights[128];
