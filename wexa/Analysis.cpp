@@ -387,6 +387,8 @@ int ProcessFile(const WexaProcessParams& p) {
             WriteStyledJson(JsonReportDocument(names, rows, mos, totals.poor, undef, totals.total));
         std::fwrite(text.data(), 1, text.size(), report.Get());
     }
+    // A report on the console (/dev/stdout) comes after what was printed before it.
+    std::fflush(stdout);
     if (!report.Commit()) {
         return ReportWriteError(p);
     }

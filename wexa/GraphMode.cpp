@@ -312,6 +312,8 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
     if (json) {
         std::fputs("    ]\n}\n", f);
     }
+    // A report on the console (/dev/stdout) comes after what was printed before it.
+    std::fflush(stdout);
     // Every write went to one stream, whose error state the commit checks with the close.
     if (!out.Commit()) {
         std::printf("Cannot write report file '%s'!\n", report.c_str());
