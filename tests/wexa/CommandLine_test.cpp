@@ -20,10 +20,9 @@ namespace {
 using wexa_test::ArgList;
 using wexa_test::RunCaptured;
 
-// The graph mode creates its report first, so a report that cannot be created shows that the
-// dispatch chose it.
-constexpr int kGraphNoReport = 3;
-constexpr const char* kGraphNoReportText = "Cannot open report file!\n";
+// The graph mode reads its first input first, so a missing one shows that the dispatch chose
+// it.
+constexpr int kGraphNoInput = 4;
 // The signal mode ran and could not read its input.
 constexpr int kSignalNoInput = 3;
 
@@ -266,13 +265,15 @@ TEST(CommandLine, RunsThatReadAMissingConfiguration) {
         std::string out;
     } cases[] = {
         {{"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, kAnalysisNoConfig},
-        {{"graph", "no-such-dir/r.json", "c", "w1", "w2"}, kGraphNoReport, kGraphNoReportText},
+        {{"graph", "no-such-dir/r.json", "c", "w1", "w2"},
+         kGraphNoInput,
+         "Cannot open first input file 'w1'!\n"},
         {{"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"},
          kAnalysisNoSettings,
          kAnalysisNoConfig},
         {{"--mode", "graph", "--input", "w", "--config", "c", "--report", "no-such-dir/r"},
-         kGraphNoReport,
-         kGraphNoReportText},
+         kGraphNoInput,
+         "Cannot open first input file 'w'!\n"},
     };
 
     for (const auto& c : cases) {
