@@ -207,6 +207,9 @@ public:
     // The echo step at the end of the pass: the strongest echo of each file, handed to the
     // collector (with the echo option on and a collector attached).
     void ProcessEcho();
+    // The step, value and pitch disturbances of the opened stores, each 0 when its option is
+    // off (the collector gets what is computed).
+    void Disturbances();
 
     // Reads both files, applies the manual cuts and checks lengths and rates. 0 and the larger
     // sample count through `longest` (when given), or an error code (returned, not stored).
@@ -634,8 +637,7 @@ private:
     TPerPart<TSNRBandKinds> m_PauseSNR;
     TPerPart<TVLensData> m_Lens;
     std::array<CNeutralizer, 32> m_Spare;  // for the alternative passes
-    // Source, test, source background, test background; empty in this build.
-    // Null unless the filter option is on and the filter accepted its signal.
+    // Source, test, source background, test background. Null unless the filter option is on and the filter accepted its signal.
     std::array<std::unique_ptr<CPsyFilter>, kVQPsyFilters> m_PsyFilters{};
     CSmartSamples m_Src;
     CSmartSamples m_Tst;

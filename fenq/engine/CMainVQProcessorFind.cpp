@@ -241,10 +241,7 @@ int CMainVQProcessor::FLPassSignal() {
     if (const int code = MarkActivity(false); code != VQE_NONE) {
         return code;
     }
-    // The level and pitch disturbances are not part of this build; they stay 0.
-    m_PitchDisturbance = 0.0;
-    m_StepDisturbance = 0.0;
-    m_ValueDisturbance = 0.0;
+    Disturbances();
     std::int64_t ps = 0;
     std::int64_t pt = 0;
     SplitIntoParts(ps, pt);
