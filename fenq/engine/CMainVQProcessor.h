@@ -637,7 +637,8 @@ private:
     TPerPart<TSNRBandKinds> m_PauseSNR;
     TPerPart<TVLensData> m_Lens;
     std::array<CNeutralizer, 32> m_Spare;  // for the alternative passes
-    // Source, test, source background, test background. Null unless the filter option is on and the filter accepted its signal.
+    // Source, test, source background, test background. Null unless the filter option is on
+    // and the filter accepted its signal.
     std::array<std::unique_ptr<CPsyFilter>, kVQPsyFilters> m_PsyFilters{};
     CSmartSamples m_Src;
     CSmartSamples m_Tst;
