@@ -364,6 +364,9 @@ public:
     // 1 (2) when the source's (test's) first part holds fewer than 3 speech and 3 pause frames,
     // 3 for a count other than 8, 16 or 32; on a failure the arrays are untouched.
     int FillSpecPiars(float* reference, float* test, int count);
+    // Scales both arrays of count values to their common maximum: the largest becomes exactly
+    // 100, the others 100 x v / largest; all 0 when the largest is not above 0.
+    static void ScaleSpecPairs(float* reference, float* test, int count);
     // Bins of the first part's speech accumulator when it holds 3 frames, else 0.
     int GetSrcSigIntegratorSize() const { return GetSigIntegratorSize(0); }
 
