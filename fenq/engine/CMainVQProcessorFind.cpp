@@ -1,7 +1,8 @@
 // Find mode and the alternative passes of the engine: the search for a short test recording
 // inside a longer source, the in-memory comparison of the codec path, a pass that gathers the
 // band scores into running statistics, the spectral correlation pass, and a pitch-range
-// spectral measure. The application reaches none of them; they complete the engine's interface.
+// spectral measure. No command line of fenq reaches them (only the find handler of the
+// application, which nothing selects, and the codec path); they complete the engine's interface.
 
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
