@@ -66,7 +66,8 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
         // Unreachable after FLFini; the comparison then runs on the channels chosen before.
     }
     const bool withReasons = !reasonsFile.path.empty();
-    const int code = m_InData.GetFilesQuality(withReasons ? &m_Faults : nullptr, m_InData, m_Engine);
+    const int code =
+        m_InData.GetFilesQuality(withReasons ? &m_Faults : nullptr, m_InData, m_Engine);
     if (code != VQE_NONE) {
         if (print) {
             TranslateGetQualityError(code);
@@ -110,9 +111,9 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
     }
     if (reasons.Get() != nullptr) {
         const char* report = m_Faults.GetPAnalysisString();
-        const bool written =
-            report != nullptr && std::fprintf(reasons.Get(), "%s\n", report) >= 0 &&
-            std::fputs(echoText.c_str(), reasons.Get()) >= 0 && reasons.Commit();
+        const bool written = report != nullptr &&
+                             std::fprintf(reasons.Get(), "%s\n", report) >= 0 &&
+                             std::fputs(echoText.c_str(), reasons.Get()) >= 0 && reasons.Commit();
         if (!written) {
             ReportNotWritten(reasonsFile);
             status = kStatusOutputNotWritten;
@@ -176,7 +177,8 @@ std::string CVoQuality::SpecPairsText(int result, const std::vector<float>& sour
     }
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
-        text += DecimalComma(static_cast<double>(source[i])) + ";\t" + DecimalComma(static_cast<double>(test[i])) + "\n";
+        text += DecimalComma(static_cast<double>(source[i])) + ";\t" +
+                DecimalComma(static_cast<double>(test[i])) + "\n";
     }
     return text;
 }
@@ -205,8 +207,8 @@ bool CVoQuality::PrepareSpecPairs(std::string& text) {
         return true;
     }
     // No pairs: the message of the text form, as JSON, so the file stays a JSON document.
-    std::string message = result != 0 ? SpecPairsText(result, source, test)
-                                       : SpecPairsMessage(result);
+    std::string message =
+        result != 0 ? SpecPairsText(result, source, test) : SpecPairsMessage(result);
     while (!message.empty() && message.back() == '\n') {
         message.pop_back();
     }

@@ -101,7 +101,8 @@ int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
     std::FILE* const report = file.Get();
     std::FILE* const out = report != nullptr ? report : stdout;
     printHeader(out);
-    const bool tstFolderOpens = std::unique_ptr<DIR, TDirCloser>(opendir(tstFolder.c_str())) != nullptr;
+    const bool tstFolderOpens =
+        std::unique_ptr<DIR, TDirCloser>(opendir(tstFolder.c_str())) != nullptr;
 
     // A quiet pair switches background subtraction off in the engine; each pair starts from
     // the setting of the command line, so that its row does not depend on the pairs before it.
