@@ -109,6 +109,11 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
             }
         }
     }
+    // The pairs file first: when both name one file, the reasons report is what it holds, as
+    // it always was.
+    if (withPairs && !WriteWholeFile(pairsFile, pairsText)) {
+        status = kStatusOutputNotWritten;
+    }
     if (reasons.Get() != nullptr) {
         const char* report = m_Faults.GetPAnalysisString();
         const bool written = report != nullptr &&
@@ -118,9 +123,6 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
             ReportNotWritten(reasonsFile);
             status = kStatusOutputNotWritten;
         }
-    }
-    if (withPairs && !WriteWholeFile(pairsFile, pairsText)) {
-        status = kStatusOutputNotWritten;
     }
     if (m_IsTiming) {
         const double seconds =
