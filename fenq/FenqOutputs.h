@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-// Exit statuses of fenq's own, apart from the engine's codes (1 to 33), the echo finder's (1,
-// 2) and the -1 of option errors, help and generate mode.
+// Exit statuses of fenq's own. They stay clear of every number the message tables list (option
+// codes up to 117, engine codes 1 to 33), of the echo finder's codes (1, 2), of the -1 (255) of
+// option errors, help and generate mode, and of the shell's 126 and above.
 enum EFenqStatus : int {
-    kStatusOutputIsInput = 40,     // an output names a file the run reads: nothing is written
-    kStatusOutputNotWritten = 41,  // an output file could not be written
-    kStatusFolderMissing = 42,     // folder mode: the source or the test folder does not open
-    kStatusNoPairCompared = 43,    // folder mode: not one pair of files gave a result
+    kStatusOutputIsInput = 120,     // an output names a file the run reads: nothing is written
+    kStatusOutputNotWritten = 121,  // an output file could not be written
+    kStatusFolderMissing = 122,     // folder mode: the source or the test folder does not open
+    kStatusNoPairCompared = 123,    // folder mode: not one pair of files gave a result
 };
 
 // A file of the run and what it is, as the messages name it ("reasons file (-fau)").

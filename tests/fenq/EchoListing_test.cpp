@@ -152,7 +152,7 @@ TEST(EchoListing, WithJSONOutputTheListsAreInsideTheReport) {
     }
 
     const TMainRun console = run({"-fau", "/nonexistent/dir/r.json", "-output", "json"});
-    EXPECT_EQ(console.status, 41);
+    EXPECT_EQ(console.status, 121);
     EXPECT_EQ(console.output, textRun.output + listing.substr(listing.find("Echo detected ")));
     EXPECT_EQ(console.errors,
               "Error: the reasons file (-fau) '/nonexistent/dir/r.json' cannot be written.\n");

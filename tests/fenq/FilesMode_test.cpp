@@ -393,7 +393,7 @@ TEST(FilesMode, SpectrumPairsWithoutSpectraLeaveTheirMessageInTheFile) {
 }
 
 // A reasons or spectrum-pairs file that cannot be written (missing folder, a directory, a full
-// disk): the quality lines stay, a message names the file on stderr, and the run ends with 41.
+// disk): the quality lines stay, a message names the file on stderr, and the run ends with 121.
 TEST(FilesMode, AnOutputFileThatCannotBeWrittenEndsWithItsOwnStatus) {
     const TWave x = Speech();
     TPair files(x, x);
@@ -406,13 +406,13 @@ TEST(FilesMode, AnOutputFileThatCannotBeWrittenEndsWithItsOwnStatus) {
             SCOPED_TRACE(std::string(format) + " " + path);
             const TMainRun reasons =
                 Files(files.source.path(), files.test.path(), {"-fau", path, "-output", format});
-            EXPECT_EQ(reasons.status, 41);
+            EXPECT_EQ(reasons.status, 121);
             EXPECT_EQ(reasons.output, quality);
             EXPECT_EQ(reasons.errors,
                       "Error: the reasons file (-fau) '" + path + "' cannot be written.\n");
             const TMainRun pairs = Files(files.source.path(), files.test.path(),
                                          {"-specp", "16", path, "-output", format});
-            EXPECT_EQ(pairs.status, 41);
+            EXPECT_EQ(pairs.status, 121);
             EXPECT_EQ(pairs.output, quality);
             EXPECT_EQ(pairs.errors, "Error: the spectrum-pairs file (-specp) '" + path +
                                         "' cannot be written.\n");
@@ -422,7 +422,7 @@ TEST(FilesMode, AnOutputFileThatCannotBeWrittenEndsWithItsOwnStatus) {
     TTempFile good("reasons.txt");
     const TMainRun both = Files(files.source.path(), files.test.path(),
                                 {"-fau", good.path(), "-specp", "8", "/dev/full"});
-    EXPECT_EQ(both.status, 41);
+    EXPECT_EQ(both.status, 121);
     EXPECT_NE(ReadText(good.path()).find("Value Name"), std::string::npos);
 }
 
@@ -450,7 +450,7 @@ TEST(FilesMode, AFailedComparisonLeavesEarlierOutputFilesAsTheyWere) {
 
 // The slips that would have an output destroy a recording: every spelling of an input's path
 // as the reasons or spectrum-pairs file is refused before anything is read or written, with
-// status 40, and both recordings keep every byte.
+// status 120, and both recordings keep every byte.
 TEST(FilesMode, AnOutputThatNamesAnInputIsRefusedBeforeAnythingIsWritten) {
     const TWave x = Speech();
     TWave y = x;
@@ -493,7 +493,7 @@ TEST(FilesMode, AnOutputThatNamesAnInputIsRefusedBeforeAnythingIsWritten) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.named);
         const TMainRun run = Files(source, test, c.outputs);
-        EXPECT_EQ(run.status, 40);
+        EXPECT_EQ(run.status, 120);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, std::string("Error: the ") + c.what + " '" + c.named + "' names " +
                                   c.input + "; nothing is written.\n");

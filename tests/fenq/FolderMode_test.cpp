@@ -223,17 +223,17 @@ TEST(FolderMode, ARunWithoutResultsEndsWithItsOwnStatusAndLeavesTheReportAsItWas
     };
 
     const TCase cases[] = {
-        {"no source folder", "/nonexistent/folder", ".wav", kTst, "", "", 42,
+        {"no source folder", "/nonexistent/folder", ".wav", kTst, "", "", 122,
          "Error: the source folder '/nonexistent/folder' cannot be opened.\n"},
         {"no test folder", kSrc, "p3.wav.bak", "/nonexistent/tst",
          std::string("p3.wav.bak") + kError + "\n1 files are processed!\n",
-         "1 files are processed!\n", 42,
+         "1 files are processed!\n", 122,
          "Error: the test folder '/nonexistent/tst' cannot be opened.\n"},
         {"every pair fails", kSrc, "short", kTst,
          std::string("short.wav") + kError + "\n1 files are processed!\n",
-         "1 files are processed!\n", 43, kNoPair},
+         "1 files are processed!\n", 123, kNoPair},
         {"no entry matches", kSrc, ".none", kTst, "0 files are processed!\n",
-         "0 files are processed!\n", 43, kNoPair},
+         "0 files are processed!\n", 123, kNoPair},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,13 +264,13 @@ TEST(FolderMode, AReportThatCannotBeWrittenEndsWithItsOwnStatus) {
     for (const std::string& path : {std::string("/nonexistent/r.txt"), folder}) {
         SCOPED_TRACE(path);
         const TMainRun run = Folder(kSrc, "p3.wav.bak", kTst, {"-frep", path});
-        EXPECT_EQ(run.status, 41);
+        EXPECT_EQ(run.status, 121);
         EXPECT_EQ(run.output, kHeader + rows);
         EXPECT_EQ(run.errors, "Error: the folder report (-frep) '" + path +
                                   "' cannot be written; the rows go to the console.\n");
     }
     const TMainRun full = Folder(kSrc, "p3.wav.bak", kTst, {"-frep", "/dev/full"});
-    EXPECT_EQ(full.status, 41);
+    EXPECT_EQ(full.status, 121);
     EXPECT_EQ(full.output, "1 files are processed!\n");
     EXPECT_EQ(full.errors, "Error: the folder report (-frep) '/dev/full' cannot be written.\n");
 }
@@ -300,7 +300,7 @@ TEST(FolderMode, AReportThatNamesAFileTheRunReadsIsRefused) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.report);
         const TMainRun run = Folder(src.path(), ".wav", tst.path(), {"-frep", c.report});
-        EXPECT_EQ(run.status, 40);
+        EXPECT_EQ(run.status, 120);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, "Error: the folder report (-frep) '" + c.report + "' names " +
                                   c.what + "; nothing is written.\n");
