@@ -38,6 +38,9 @@ public:
     int OnHSMGenerateAllSpeech(bool header);
     int OnHMSGenerateOneSound(bool header);
     int OnHMSGenerateNoise(int model, int rate, bool header);
+    // Find mode (reached only through the find parser): where the "-org" recording lies in the
+    // "-smp" one, printed as "Time = %f" and "Prob = %f" lines; 0, or -1 after the engine's
+    // message (the record's time found is then -1.0).
     int OnTestsFindInFiles();
     // Folder mode: 0, or a status of FenqOutputs.h (an output naming an input, a report that
     // could not be written, a folder that does not open, no pair compared).
