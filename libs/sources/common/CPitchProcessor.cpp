@@ -43,14 +43,6 @@ void fftRecursive(const complex* in, complex* out, std::int64_t m, std::int64_t 
 
 }  // namespace
 
-void complex::setComplexExp_multiply_here(const double*& table, complex& other) {
-    complex t(table[0], table[1]);
-    table += 2;
-    t.mult_here(other);
-    other.set_sub_here(*this, t);
-    add_here(t);
-}
-
 complex complex_array_mean(const complex* x, std::int64_t n) {
     if (n < 1) {
         return complex();

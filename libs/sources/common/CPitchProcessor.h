@@ -65,7 +65,13 @@ public:
 
     // One butterfly: reads (cos, sin) from the table and advances it by two; with
     // t = other * (cos + i sin): other = this - t, this = this + t.
-    void setComplexExp_multiply_here(const double*& table, complex& other);
+    void setComplexExp_multiply_here(const double*& table, complex& other) {
+        complex t(table[0], table[1]);
+        table += 2;
+        t.mult_here(other);
+        other.set_sub_here(*this, t);
+        add_here(t);
+    }
 
 private:
     double m_Re = 0.0;
