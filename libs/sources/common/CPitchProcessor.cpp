@@ -260,9 +260,6 @@ bool CPitchProcessor::TFrameGeometry::operator==(const TFrameGeometry& o) const 
 }
 
 void CPitchProcessor::LoadData(const short* x, long n) {
-    // The last block's values stay for the frames the new one shares with it.
-    m_LastSignal.swap(m_Signal);
-    m_LastN = m_N;
     m_N = (x != nullptr && n > 0) ? n : 0;
     m_Signal.assign(static_cast<std::size_t>(m_N), 0.0);
     for (std::int64_t i = 0; i < m_N; ++i) {
@@ -283,12 +280,6 @@ void CPitchProcessor::GetWaveAbsMax() {
 }
 
 void CPitchProcessor::PrepareToMainLoop() {
-    m_LastGeometry = m_Geometry;
-    m_LastNFrames = m_NFrames;
-    m_LastCandidates.swap(m_Candidates);
-    m_LastLags.swap(m_Lags);
-    m_LastLocalPeaks.swap(m_LocalPeaks);
-
     m_FrameLength = ToCount(3.0 * m_Rate / m_PitchFloor);
     m_Hop = ToCount(m_Rate * m_TimeStep);
     // Every frame reads W values of the block, so a block of W samples or fewer has none.
@@ -404,7 +395,7 @@ std::int64_t CPitchProcessor::FrameStart(std::int64_t f, std::int64_t n) const {
 }
 
 std::int64_t CPitchProcessor::ReusableFrame(std::int64_t f) const {
-    if (m_LastNFrames < 1 || !(m_LastGeometry == m_Geometry)) {
+    if (!m_HaveLastBlock || m_LastNFrames < 1 || !(m_LastGeometry == m_Geometry)) {
         return -1;
     }
     const std::int64_t w = m_FrameLength;
@@ -457,6 +448,16 @@ void CPitchProcessor::MainFramesLoop() {
         m_Candidates[static_cast<std::size_t>(f) * kCandidates] =
             complex(0.0, m_VoicingThreshold + term);
         m_Lags[static_cast<std::size_t>(f) * kCandidates] = 0;
+    }
+    if (m_KeepLastBlock) {
+        m_LastSignal = m_Signal;
+        m_LastN = m_N;
+        m_LastNFrames = m_NFrames;
+        m_LastGeometry = m_Geometry;
+        m_LastCandidates = m_Candidates;
+        m_LastLags = m_Lags;
+        m_LastLocalPeaks = m_LocalPeaks;
+        m_HaveLastBlock = true;
     }
 }
 

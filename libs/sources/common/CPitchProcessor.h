@@ -166,11 +166,15 @@ public:
 
     CPitchProcessor() = default;
 
-    // The next block loaded starts `offset` values later in the same stream than the one loaded
-    // last (0, the default: at the same place). Frames of the new block whose values equal,
-    // to the bit, those of a frame of the last block at that place keep that frame's candidates
-    // instead of being analysed again; a wrong offset only costs the time.
-    void SetBlockOffset(std::int64_t offset) { m_BlockOffset = offset; }
+    // The next block loaded starts `offset` values later in the same stream than the block
+    // analysed last (0: at the same place). Once this has been called, each MainFramesLoop
+    // keeps a copy of its block and candidates, and frames of the next block whose values
+    // equal, to the bit, those of a frame of that block at that place take that frame's
+    // candidates instead of being analysed again; a wrong offset only costs the time.
+    void SetBlockOffset(std::int64_t offset) {
+        m_BlockOffset = offset;
+        m_KeepLastBlock = true;
+    }
 
     // Frames of the last MainFramesLoop taken from the block before.
     std::int64_t GetReusedFrames() const { return m_ReusedFrames; }
@@ -291,6 +295,8 @@ private:
 
     // The last block, for the frames that a block shares with it.
     std::int64_t m_BlockOffset = 0;
+    bool m_KeepLastBlock = false;  // SetBlockOffset was called
+    bool m_HaveLastBlock = false;  // the copies below hold an analysed block
     std::int64_t m_ReusedFrames = 0;
     TFrameGeometry m_Geometry;
     TFrameGeometry m_LastGeometry;

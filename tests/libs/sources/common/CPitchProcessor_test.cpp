@@ -206,6 +206,12 @@ TEST(CPitchProcessor, FramesTakenFromTheLastBlockChangeNothing) {
                 continue;
             }
             reusing.SetBlockOffset(analyses >= kBlock / kStep ? claimed : 0);
+            if (analyses == 5) {
+                // A block loaded and prepared but never analysed is no last block.
+                const std::vector<short> other = detector_signals::SignNoise(700, kBlock, 2);
+                reusing.LoadData(other.data(), static_cast<long>(other.size()));
+                reusing.PrepareToMainLoop();
+            }
             Track(reusing, window);
             ++analyses;
             // Past the first block at least the frames of the all-zero tail or of the step
