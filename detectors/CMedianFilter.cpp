@@ -23,6 +23,18 @@ CMedianFilter::CMedianFilter(int a, int b, int c, float f)
       m_Window(static_cast<std::size_t>(std::max(a + b, 1)), 0),
       m_Sorted(static_cast<std::size_t>(std::max(a + b, 1)), 0.0) {}
 
+// Equal shorts cannot be told apart, so any sort gives the same array.
+void CMedianFilter::SortWindow(short* w, int n) {
+    for (int i = 1; i < n; ++i) {
+        const short v = w[i];
+        int j = i;
+        for (; j > 0 && w[j - 1] > v; --j) {
+            w[j] = w[j - 1];
+        }
+        w[j] = v;
+    }
+}
+
 double CMedianFilter::calcAverage(const double* v, int n) {
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -77,17 +89,7 @@ short CMedianFilter::GetMediana(const short* x, long available) {
         const long at = i - past;
         m_Window[static_cast<std::size_t>(i)] = at < available ? x[at] : 0;
     }
-    // A few values: an insertion sort (equal shorts cannot be told apart, so any sort gives
-    // the same array).
-    short* w = m_Window.data();
-    for (int i = 1; i < m_A; ++i) {
-        const short v = w[i];
-        int j = i;
-        for (; j > 0 && w[j - 1] > v; --j) {
-            w[j] = w[j - 1];
-        }
-        w[j] = v;
-    }
+    SortWindow(m_Window.data(), m_A);
     for (int i = 0; i < m_A; ++i) {
         m_Sorted[static_cast<std::size_t>(i)] = m_Window[static_cast<std::size_t>(i)] / 32768.0;
     }
