@@ -76,6 +76,10 @@ std::string Canonical(const std::string& path) {
     return (parent == "/" ? "" : parent) + "/" + NameOf(absolute);
 }
 
+bool IsStreamAlias(const std::string& path) {
+    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
+}
+
 unsigned DefaultFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -115,7 +119,9 @@ bool COutputFile::Open(const std::string& path) {
         if (S_ISDIR(info.st_mode)) {
             return false;
         }
-        if (!S_ISREG(info.st_mode)) {
+        // /dev/stdout and /proc/self/fd/N may resolve to the regular file the console is
+        // redirected to; a rename would take that file from under the console.
+        if (!S_ISREG(info.st_mode) || IsStreamAlias(path)) {
             m_File = std::fopen(path.c_str(), "w");
             m_Mode = m_File != nullptr ? EMode::Direct : EMode::None;
             return m_File != nullptr;

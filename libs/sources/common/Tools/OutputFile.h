@@ -17,8 +17,8 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // file beside it; Commit() moves the finished content into place in one rename. Without
 // Commit() (a failed run, an early return) the temporary file is removed and the named file
 // is left as it was.
-// Paths that cannot be replaced by a rename (a device such as /dev/full or /dev/stdout, a
-// FIFO) are written directly, since truncating them loses nothing; a file with several hard
+// Paths that cannot be replaced by a rename (a device such as /dev/full, a FIFO, anything
+// under /dev/ or /proc/ such as /dev/stdout) are written directly; a file with several hard
 // links, or one in a folder where no temporary file can be made, is written through a
 // temporary file elsewhere and copied into place at Commit(), so the links are kept.
 class COutputFile {

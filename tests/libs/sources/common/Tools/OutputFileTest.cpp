@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,6 +121,28 @@ TEST_F(OutputFileTest, CommitReplacesContentAndKeepsPermissionsAndLinks) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(Read(Path("other.txt")), "new content\n");  // still the same file
     EXPECT_EQ(CountEntries(), 4);
+}
+
+// A console redirected to a file and named as /proc/self/fd/N (or /dev/stdout): the file is
+// written where it is, not replaced by another inode that the console no longer writes to.
+TEST_F(OutputFileTest, StreamAliasOfARegularFileIsWrittenInPlace) {
+    Write(Path("console.txt"), "");
+    struct stat before;
+    ASSERT_EQ(stat(Path("console.txt").c_str(), &before), 0);
+    const int fd = open(Path("console.txt").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    {
+        tools::COutputFile out;
+        ASSERT_TRUE(out.Open("/proc/self/fd/" + std::to_string(fd)));
+        std::fputs("report\n", out.Get());
+        EXPECT_TRUE(out.Commit());
+    }
+    close(fd);
+    struct stat after;
+    ASSERT_EQ(stat(Path("console.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Read(Path("console.txt")), "report\n");
+    EXPECT_EQ(CountEntries(), 1);
 }
 
 TEST_F(OutputFileTest, UnwritablePathsAreRefusedAndFullDeviceFailsAtCommit) {
