@@ -2,6 +2,7 @@
 
 #include "detectors/QDetLib.h"
 #include "libs/sources/common/CSmartSamples.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 #include "libs/sources/common/speexdsp/resampler.h"
 #include "wexa/AnalysisReports.h"
 #include "wexa/DetectorList.h"
@@ -18,7 +19,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 double mIntervalLength = 0.0;
@@ -82,30 +82,6 @@ struct TRunCleanup {
     }
 };
 
-// Closes the report; false when anything written to it was lost.
-bool CloseReport(TFilePtr& report) {
-    std::FILE* f = report.release();
-    const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
-    return std::fclose(f) == 0 && written;
-}
-
-// True when path can be opened for writing. The check changes nothing: an existing file keeps
-// its bytes (opened for appending, nothing appended) and a file the check created is removed,
-// so a run that stops before its end leaves an earlier report as it was.
-bool CanBeWrittenLater(const std::string& path) {
-    struct stat info;
-    const bool existed = lstat(path.c_str(), &info) == 0;
-    std::FILE* f = std::fopen(path.c_str(), "a");
-    if (f == nullptr) {
-        return false;
-    }
-    std::fclose(f);
-    if (!existed) {
-        std::remove(path.c_str());
-    }
-    return true;
-}
-
 int InputError(const WexaProcessParams& p) {
     std::printf("Cannot open input file '%s'!\n", p.input.c_str());
     return 4;
@@ -119,7 +95,7 @@ int ReportWriteError(const WexaProcessParams& p) {
 // Reads the recording into store; false (with the message printed) when it cannot be used.
 bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
     store.SelectChannel(p.channel);
-    const int code = p.stream != nullptr ? store.ReadRawAudioFromStream(p.stream, 8000, 1, 0)
+    const int code = p.stream != nullptr ? store.ReadRawAudioFromStream(p.stream, p.inputRate, 1, 0)
                                          : store.ReadFromFile(p.input.c_str(), 0);
     if (code != 0) {
         return false;
@@ -290,11 +266,16 @@ int ProcessFile(const WexaProcessParams& p) {
     }
     std::int16_t* view = store.GetShortSamples();
 
-    // The report is checked before any detector runs, in both forms. A text report is written
-    // as the run goes; a JSON report only at the end, so until then its path is only checked.
+    // The report is checked before any detector runs, in both forms, and reaches its path only
+    // once the run has its results: a run that stops early leaves an earlier report as it was.
+    // It must not name the recording or the configuration (standard input names no file).
     const bool json = p.report.find(".json") != std::string::npos;
-    TFilePtr report(json ? nullptr : std::fopen(p.report.c_str(), "w"));
-    if (json ? !CanBeWrittenLater(p.report) : !report) {
+    std::vector<TReadFile> read = {{"configuration file", p.config}};
+    if (p.stream == nullptr) {
+        read.push_back({"input file", p.input});
+    }
+    tools::COutputFile report;
+    if (ReportOverwritesInput(p.report, read) || !report.Open(p.report)) {
         std::printf("Cannot open report file '%s'!\n", p.report.c_str());
         return 4;
     }
@@ -356,7 +337,7 @@ int ProcessFile(const WexaProcessParams& p) {
     if (json) {
         names = GetProcessorsList(true, true, p.dedicatedTime);
     } else {
-        PrintfProcessorsList(report.get(), true, true);
+        PrintfProcessorsList(report.Get(), true, true);
     }
 
     const double L = mIntervalLength;
@@ -386,8 +367,8 @@ int ProcessFile(const WexaProcessParams& p) {
             char endText[32];
             OutTime(startText, sizeof(startText), start);
             OutTime(endText, sizeof(endText), end);
-            std::fprintf(report.get(), "%s : %s; ", startText, endText);
-            average = FPrintfInterval(report.get(), static_cast<long>(i), poor, uncertain);
+            std::fprintf(report.Get(), "%s : %s; ", startText, endText);
+            average = FPrintfInterval(report.Get(), static_cast<long>(i), poor, uncertain);
         }
         totals.total += 1;
         totals.sumAverages += average;
@@ -404,19 +385,26 @@ int ProcessFile(const WexaProcessParams& p) {
     if (json) {
         const std::string text =
             WriteStyledJson(JsonReportDocument(names, rows, mos, totals.poor, undef, totals.total));
-        report.reset(std::fopen(p.report.c_str(), "w"));
-        if (!report) {
-            return ReportWriteError(p);
-        }
-        std::fwrite(text.data(), 1, text.size(), report.get());
+        std::fwrite(text.data(), 1, text.size(), report.Get());
     }
-    if (!CloseReport(report)) {
+    // A report on the console (/dev/stdout) comes after what was printed before it.
+    std::fflush(stdout);
+    if (!report.Commit()) {
         return ReportWriteError(p);
     }
     if (!json) {
         std::printf("Found %li poor and %li Uncertain intervals. Total %li intervals.\n",
                     totals.poor, undef, totals.total);
         std::printf("MOS = %lf\n", mos);
+    }
+    // The MOS of a run without a rated interval is no verdict, whatever its value: scripts read
+    // the console and the JSON counts as before, and learn it here.
+    if (totals.total == 0) {
+        std::fputs("Warning: no interval could be rated: the recording has no interval.\n", stderr);
+    } else if (totals.uncertain == totals.total) {
+        std::fprintf(stderr,
+                     "Warning: no interval could be rated: every interval (%li) is Uncertain.\n",
+                     totals.total);
     }
     AppendSummaryLog(p.input, mos);
     return 0;

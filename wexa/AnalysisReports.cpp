@@ -1,6 +1,7 @@
 #include "wexa/AnalysisReports.h"
 
 #include "detectors/QDetLib.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 #include "wexa/DetectorList.h"
 
 #include <cmath>
@@ -98,4 +99,15 @@ bool AppendSummaryLog(const std::string& input, double mos) {
     }
     std::fprintf(log, "%s\t%lf\n", input.c_str(), mos);
     return std::fclose(log) == 0;
+}
+
+bool ReportOverwritesInput(const std::string& report, const std::vector<TReadFile>& inputs) {
+    for (const TReadFile& input : inputs) {
+        if (tools::IsSameFile(report, input.path)) {
+            std::fprintf(stderr, "Refused: the report file '%s' is the %s '%s'.\n", report.c_str(),
+                         input.role, input.path.c_str());
+            return true;
+        }
+    }
+    return false;
 }

@@ -39,3 +39,13 @@ Json::Value JsonReportDocument(const std::vector<std::string>& names, const Json
 
 // Appends "input<TAB>mos" to ./wexa_report.txt; false when the log cannot be written.
 bool AppendSummaryLog(const std::string& input, double mos);
+
+// A file that a run reads, with the words that name it in a message ("input file").
+struct TReadFile {
+    const char* role;
+    std::string path;
+};
+
+// True when the report path names the same file as one of the files the run reads; the
+// refusal is then named on standard error. A report must never replace what it measures.
+bool ReportOverwritesInput(const std::string& report, const std::vector<TReadFile>& inputs);

@@ -2,6 +2,7 @@
 
 #include "detectors/QDetLib.h"
 #include "libs/sources/common/CSmartSamples.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 #include "wexa/Analysis.h"
 #include "wexa/AnalysisReports.h"
 #include "wexa/DetectorList.h"
@@ -204,11 +205,9 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
         return 2;
     }
     const TGraphCleanup cleanup;
-    TFilePtr out(std::fopen(report.c_str(), "w+"));
-    if (!out) {
-        std::puts("Cannot open report file!");
-        return 3;
-    }
+    // The inputs are read before the report is even checked, so that a report path given in
+    // an input's place (the arguments swapped) is never opened for writing; the report reaches
+    // its path only at the end of a run that has all its rows.
     CSmartSamples store1;
     if (!ReadGraphInput(wave1, store1)) {
         std::printf("Cannot open first input file '%s'!\n", wave1.c_str());
@@ -220,6 +219,15 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
         std::printf("Cannot open second input file '%s'!\n", wave2.c_str());
         return 5;
     }
+    std::vector<TReadFile> read = {{"first input file", wave1}, {"configuration file", config}};
+    if (second) {
+        read.push_back({"second input file", wave2});
+    }
+    tools::COutputFile out;
+    if (ReportOverwritesInput(report, read) || !out.Open(report)) {
+        std::puts("Cannot open report file!");
+        return 3;
+    }
     if (CreateProcessors(config.c_str()) != 0) {
         std::puts("Cannot create processors!");
         return 6;
@@ -230,7 +238,7 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
         return 6;
     }
 
-    std::FILE* f = out.get();
+    std::FILE* f = out.Get();
     if (json) {
         std::fputs("{\n", f);
         PrintfProcessorsListAsJson(f, false, true);
@@ -303,6 +311,13 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
     }
     if (json) {
         std::fputs("    ]\n}\n", f);
+    }
+    // A report on the console (/dev/stdout) comes after what was printed before it.
+    std::fflush(stdout);
+    // Every write went to one stream, whose error state the commit checks with the close.
+    if (!out.Commit()) {
+        std::printf("Cannot write report file '%s'!\n", report.c_str());
+        return 3;
     }
     return 0;
 }

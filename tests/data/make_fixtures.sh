@@ -70,6 +70,17 @@ done
 sx pcm16.wav -e floating-point -b 32 float32.wav
 sx pcm16.wav -e floating-point -b 64 float64.wav
 
+# Extensible float. sox writes float under the plain float tag, so the extensible form is
+# sox's extensible 32-bit header (pcm32_ext.wav, the same size of data) with its subformat
+# GUID, at byte 44, turned from PCM (1) to IEEE float (3), followed by sox's float samples.
+head_bytes=$(($(stat -c %s pcm32_ext.wav) - 960))
+{
+    head -c 44 pcm32_ext.wav
+    printf '\x03'
+    tail -c +46 pcm32_ext.wav | head -c $((head_bytes - 45))
+    tail -c 960 float32.wav
+} >float32_ext.wav
+
 # G.711, each with sox's own decoding to 16-bit beside it.
 sx pcm16.wav -e a-law alaw.wav
 sx alaw.wav -e signed-integer -b 16 alaw_as_pcm16.wav

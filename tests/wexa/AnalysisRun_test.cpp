@@ -13,6 +13,7 @@
 //   interval is poor throughout (1.0: Poor);
 // - silence never makes the detector ready: every interval is uncertain.
 
+#include "tests/support/SoxExtensible.h"
 #include "tests/wexa/WexaTestSupport.h"
 #include "wexa/CommandLine.h"
 
@@ -115,6 +116,7 @@ struct TEndToEnd {
     std::string console;  // after the banner
     std::string reportText;
     std::string logLine;  // appended to ./wexa_report.txt
+    std::string err = "";
 };
 
 void PrintTo(const TEndToEnd& c, std::ostream* os) {
@@ -142,7 +144,27 @@ const TEndToEnd kEndToEnd[] = {
      kHeader + Row("  0.000 :   0.680", "0.000000; 0.000000; Uncertain") +
          Row("  0.680 :   1.360", "0.000000; 0.000000; Uncertain") +
          Row("  1.360 :   2.000", "0.000000; 0.000000; Uncertain"),
-     "in.wav\t5.000000\n"},
+     "in.wav\t5.000000\n", "Warning: no interval could be rated: every interval (3) is Uncertain.\n"},
+    // The console and the document stay as they were; only standard error tells "no verdict"
+    // from "perfect".
+    {"silence_8000Hz_json", kSilence, 8000, 2.0, kWav, "--report r.json", "r.json", "",
+     "{\n"
+     "   \"detector\" : {\n"
+     "      \"data\" : [\n"
+     "         [ \"0.000 : 0.680\", 0.0000, 0.0000, \"Uncertain\" ],\n"
+     "         [ \"0.680 : 1.360\", 0.0000, 0.0000, \"Uncertain\" ],\n"
+     "         [ \"1.360 : 2.000\", 0.0000, 0.0000, \"Uncertain\" ]\n"
+     "      ],\n"
+     "      \"names\" : [ \"Time\", \"Average\", \"SNR\" ]\n"
+     "   },\n"
+     "   \"intervals\" : {\n"
+     "      \"poor\" : 0,\n"
+     "      \"total\" : 3,\n"
+     "      \"undef\" : 3\n"
+     "   },\n"
+     "   \"mos\" : 5.0000\n"
+     "}\n",
+     "in.wav\t5.000000\n", "Warning: no interval could be rated: every interval (3) is Uncertain.\n"},
     {"alternating_8000Hz_text", kAlternating, 8000, 2.0, kWav, "--report r.txt", "r.txt",
      kAlternatingConsole, kHeader + kAlternatingRows, "in.wav\t2.333333\n"},
     {"alternating_8000Hz_raw_file", kAlternating, 8000, 2.0, kPcm, "--report r.txt", "r.txt",
@@ -242,6 +264,13 @@ const TEndToEnd kEndToEnd[] = {
      kHeader + Row("  0.000 :   0.680", kSteadyOk.c_str()) + Row("  0.680 :   1.360", kSteadyOk.c_str()) +
          Row("  1.360 :   2.000", kSteadyOk.c_str()),
      "-\t5.000000\n"},
+    // The stream is read at the given rate: the same two seconds at 16000 Hz.
+    {"steady_standard_input_16000Hz", kSteady, 16000, 2.0, kStream, "--report r.txt --input-rate 16000", "r.txt",
+     "Read from stream: 64000 bytes\n"
+     "Found 0 poor and 0 Uncertain intervals. Total 3 intervals.\nMOS = 5.000000\n",
+     kHeader + Row("  0.000 :   0.680", kSteadyOk.c_str()) + Row("  0.680 :   1.360", kSteadyOk.c_str()) +
+         Row("  1.360 :   2.000", kSteadyOk.c_str()),
+     "-\t5.000000\n"},
     // Without --report the text report is the summary log: written first, then appended to.
     {"default_report_is_the_log", kSteady, 8000, 1.0, kWav, "", "wexa_report.txt",
      "Found 0 poor and 0 Uncertain intervals. Total 2 intervals.\nMOS = 5.000000\n",
@@ -289,7 +318,7 @@ TEST_P(EndToEnd, ConsoleReportAndLog) {
     const TProgramRun run = RunWexa(dir.Path(), args, stdinPath);
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(run.out, Banner() + c.console);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(ReadFile(dir.Path() + "/" + c.report), c.reportText);
     if (!c.logLine.empty()) {
         EXPECT_EQ(ReadFile(dir.Path() + "/wexa_report.txt"), c.logLine);
@@ -315,6 +344,7 @@ struct TBadCase {
     std::string args;
     int code;
     std::string out;  // after the banner
+    std::string err = "";
 };
 
 void PrintTo(const TBadCase& c, std::ostream* os) {
@@ -341,6 +371,13 @@ const TBadCase kBadCases[] = {
     {"empty_raw_file", "", kRun + "empty.pcm", 4, "Cannot open input file 'empty.pcm'!\n"},
     {"standard_input_ends_at_once", "", kRun + "-", 4, "Cannot open input file '-'!\n"},
     {"positional_minus_is_a_file", "", "analysis r.txt wexa.cfg -", 4, "Cannot open input file '-'!\n"},
+    // A channel the recording does not have would be silence, rated 5.
+    {"channel_beyond_mono", "", kGood + " --channel 1", 4, "Cannot open input file 'good.wav'!\n",
+     "Error: channel 1 selected, but file 'good.wav' has 1 channel(s).\n"},
+    {"channel_beyond_stereo", "", kRun + "stereo.wav --channel 5", 4, "Cannot open input file 'stereo.wav'!\n",
+     "Error: channel 5 selected, but file 'stereo.wav' has 2 channel(s).\n"},
+    {"channel_beyond_raw_file", "", kRun + "good.pcm --channel 1", 4, "Cannot open input file 'good.pcm'!\n",
+     "Error: channel 1 selected, but file 'good.pcm' has 1 channel(s).\n"},
     {"report_is_a_folder", "", "--config wexa.cfg --input good.wav --report sub", 4,
      "Cannot open report file 'sub'!\n"},
     {"report_in_missing_folder", "", "--config wexa.cfg --input good.wav --report nodir/r.txt", 4,
@@ -396,6 +433,13 @@ void MakeBadInputs(const ScratchDir& dir) {
     const TSamples good = Signal(kSteady, 8000, 1.0);
     const std::string goodWav = wexa_test::WavImage(good, 8000);
     dir.Write("good.wav", goodWav);
+    dir.Write("good.pcm", wexa_test::RawImage(good));
+    TSamples stereo;
+    for (short v : good) {
+        stereo.push_back(v);
+        stereo.push_back(v);
+    }
+    dir.Write("stereo.wav", wexa_test::WavImage(stereo, 8000, 2));
     dir.Write("cut.wav", goodWav.substr(0, 30));
     dir.Write("rate0.wav", wexa_test::WavImage(good, 0));
     dir.Write("rateneg.wav", wexa_test::WavImage(good, 0xFFFFFFF0u));
@@ -417,7 +461,7 @@ TEST_P(BadInput, MessageAndExitStatus) {
     const TProgramRun run = RunWexa(dir.Path(), c.args);
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, Banner() + c.out);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_FALSE(wexa_test::FileExists(dir.Path() + "/wexa_report.txt"))
         << "a failed run appends no summary";
 }
@@ -443,7 +487,7 @@ TEST(AnalysisRunInput, UnreadableRecording) {
 
 TEST(AnalysisRunInput, RecordingCutInItsSamplesIsAnalysedAsFarAsItGoes) {
     // The header promises a second; 50 samples are there: one interval of 6.25 ms, fed to the
-    // detector but too short for a result.
+    // detector but too short for a result. Standard error says both.
     ScratchDir dir;
     dir.Write("wexa.cfg", kConfig);
     const std::string whole = wexa_test::WavImage(Signal(kSteady, 8000, 1.0), 8000);
@@ -453,8 +497,42 @@ TEST(AnalysisRunInput, RecordingCutInItsSamplesIsAnalysedAsFarAsItGoes) {
     EXPECT_EQ(
         run.out,
         Banner() + "Found 0 poor and 1 Uncertain intervals. Total 1 intervals.\nMOS = 5.000000\n");
+    EXPECT_EQ(run.err,
+              "Warning: file 'short.wav' is truncated: its header declares 8000 samples, 50 were "
+              "read.\n"
+              "Warning: no interval could be rated: every interval (1) is Uncertain.\n");
     EXPECT_EQ(ReadFile(dir.Path() + "/r.txt"),
               kHeader + Row("  0.000 :   0.006", "0.000000; 0.000000; Uncertain"));
+}
+
+TEST(AnalysisRunInput, ThreeBytesOnStandardInputAreNoVerdict) {
+    ScratchDir dir;
+    dir.Write("wexa.cfg", kConfig);
+    const TProgramRun run = RunWexa(dir.Path(), kRun + "-", dir.Write("abc.raw", "abc"));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, Banner() +
+                           "Read from stream: 3 bytes\n"
+                           "Found 0 poor and 1 Uncertain intervals. Total 1 intervals.\n"
+                           "MOS = 5.000000\n");
+    EXPECT_EQ(run.err, "Warning: no interval could be rated: every interval (1) is Uncertain.\n");
+}
+
+// An extensible file with the IEEE float subformat is the same recording as its 16-bit twin.
+TEST(AnalysisRunInput, ExtensibleFloatScoresAsItsPcmTwin) {
+    ScratchDir dir;
+    dir.Write("wexa.cfg", kConfig);
+    const std::string pcm =
+        dir.Write("pcm.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
+    if (!sox_extensible::HaveSox()) {
+        GTEST_SKIP() << "sox missing";
+    }
+    ASSERT_TRUE(sox_extensible::MakeExtensibleFloat(pcm, dir.Path() + "/float_ext.wav"));
+    const TProgramRun pcmRun = RunWexa(dir.Path(), kRun + "pcm.wav");
+    const TProgramRun extRun = RunWexa(dir.Path(), kRun + "float_ext.wav");
+    EXPECT_EQ(pcmRun.code, 0);
+    EXPECT_EQ(extRun.code, 0);
+    EXPECT_EQ(extRun.out, Banner() + kAlternatingConsole);
+    EXPECT_EQ(extRun.out, pcmRun.out);
 }
 
 TEST(AnalysisRunInput, IntervalFromTheConfiguration) {
@@ -554,33 +632,170 @@ TEST(AnalysisRunScoreMap, MosThroughTheMapInSinglePrecision) {
                            "MOS = 3.584616\n");
 }
 
-TEST(AnalysisRunJsonReport, FailedRunLeavesTheReportAsItWas) {
-    // The JSON document is written only at the end: a run that stops on its settings keeps a
-    // report from before byte for byte, and leaves no empty file where there was none.
+// The names in a folder, the test's own capture files left out.
+std::set<std::string> Listing(const std::string& path) {
+    std::set<std::string> names;
+    const std::string command = "ls -A '" + path + "' > '" + path + "/.ls'";
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "cannot list " << path;
+    }
+    std::ifstream in(path + "/.ls");
+    for (std::string name; std::getline(in, name);) {
+        if (name != ".ls" && name != ".out" && name != ".err") {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(AnalysisRunReports, FailedRunLeavesEveryReportAsItWas) {
+    // Every report reaches its path only at the end: a run that stops early keeps a report
+    // from before byte for byte, and leaves no file where there was none.
     struct TCase {
         const char* name;
         std::string config;
+        std::string args;  // the report is appended
+        int code;
     };
+
+    const std::string analysis = "--config wexa.cfg --input good.wav --report ";
+    const std::string graph = "--mode graph --config wexa.cfg --input good.wav --report ";
+    const std::string echoMono =
+        "BOF Detector\nName = Echo\nDetectorType = EchoMono\nEOF Detector\n"
+        "BOF Echo\nMaxLengthMs = 10001\nEOF Echo\n";
+    // clang-format off
     const TCase cases[] = {
-        {"detector_settings", WithDetector("BOF SNR\nMinSignalLevel = high\nEOF SNR\n")},
-        {"corrections", WithDetector("BOF Correction\nIntStart = 5\nIntEnd = 4\nEOF Correction\n")},
-        {"sr_corrections", WithDetector("BOF SR Correction\nShift = 0.1\nEOF SR Correction\n")},
-        {"score_map", WithDetector("BOF Scores Map\nEOF Scores Map\n")},
+        {"detector_settings", WithDetector("BOF SNR\nMinSignalLevel = high\nEOF SNR\n"), analysis, 1},
+        {"max_length_in_a_detector_section", WithDetector(echoMono), analysis, 1},
+        {"corrections", WithDetector("BOF Correction\nIntStart = 5\nIntEnd = 4\nEOF Correction\n"), analysis, 1},
+        {"sr_corrections", WithDetector("BOF SR Correction\nShift = 0.1\nEOF SR Correction\n"), analysis, 1},
+        {"score_map", WithDetector("BOF Scores Map\nEOF Scores Map\n"), analysis, 1},
+        {"graph_detector_settings", WithDetector(echoMono), graph, 1},
+        {"graph_missing_first_input", kConfig, "graph @ wexa.cfg missing.wav", 4},
+        {"graph_missing_second_input", kConfig, "graph @ wexa.cfg good.wav missing.wav", 5},
+        {"graph_no_detector", "BOF Common\nEOF Common\n", graph, 6},
+    };
+    // clang-format on
+    // The args with the report in the place of "@", or at the end.
+    const auto withReport = [](std::string args, const std::string& report) {
+        const std::size_t at = args.find('@');
+        return at == std::string::npos ? args + report : args.replace(at, 1, report);
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        MakeBadInputs(dir);
-        dir.Write("wexa.cfg", c.config);
-        const std::string before = "{ \"earlier\" : \"report\" }\n";
-        dir.Write("old.json", before);
-        TProgramRun run =
-            RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report old.json");
-        EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(ReadFile(dir.Path() + "/old.json"), before);
-        run = RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report new.json");
-        EXPECT_EQ(run.code, 1);
-        EXPECT_FALSE(wexa_test::FileExists(dir.Path() + "/new.json"));
+        for (const char* form : {"txt", "json"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + form);
+            ScratchDir dir;
+            MakeBadInputs(dir);
+            dir.Write("wexa.cfg", c.config);
+            const std::string before = "{ \"earlier\" : \"report\" }\n";
+            const std::string old = std::string("old.") + form;
+            const std::string fresh = std::string("new.") + form;
+            dir.Write(old, before);
+            const std::set<std::string> files = Listing(dir.Path());
+            TProgramRun run = RunWexa(dir.Path(), withReport(c.args, old));
+            EXPECT_EQ(run.code, c.code) << run.out;
+            EXPECT_EQ(ReadFile(dir.Path() + "/" + old), before);
+            run = RunWexa(dir.Path(), withReport(c.args, fresh));
+            EXPECT_EQ(run.code, c.code) << run.out;
+            EXPECT_EQ(Listing(dir.Path()), files);
+        }
+    }
+}
+
+// The slips that used to replace a recording or a configuration with a report: each is
+// refused before anything is opened for writing, with the mode's own report error, and every
+// file in the folder stays as it was.
+struct TSlip {
+    const char* name;
+    std::string args;
+    int code;
+    std::string out;  // after the banner
+    std::string err;
+};
+
+void PrintTo(const TSlip& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Refused(const std::string& report, const std::string& role, const std::string& path) {
+    return "Refused: the report file '" + report + "' is the " + role + " '" + path + "'.\n";
+}
+
+// clang-format off
+const TSlip kSlips[] = {
+    {"report_is_the_input", "--config wexa.cfg --input v.wav --report v.wav", 4,
+     "Cannot open report file 'v.wav'!\n", Refused("v.wav", "input file", "v.wav")},
+    {"report_is_the_input_by_another_path", "--config wexa.cfg --input v.wav --report sub/../v.wav", 4,
+     "Cannot open report file 'sub/../v.wav'!\n", Refused("sub/../v.wav", "input file", "v.wav")},
+    {"report_is_a_link_to_the_input", "--config wexa.cfg --input v.wav --report link.wav", 4,
+     "Cannot open report file 'link.wav'!\n", Refused("link.wav", "input file", "v.wav")},
+    {"report_is_a_hard_link_to_the_input", "--config wexa.cfg --input v.wav --report hard.wav", 4,
+     "Cannot open report file 'hard.wav'!\n", Refused("hard.wav", "input file", "v.wav")},
+    {"json_report_is_the_input", "--config wexa.cfg --input take.json --report take.json", 4,
+     "Cannot open report file 'take.json'!\n", Refused("take.json", "input file", "take.json")},
+    {"report_is_the_configuration", "--config wexa.cfg --input v.wav --report wexa.cfg", 4,
+     "Cannot open report file 'wexa.cfg'!\n", Refused("wexa.cfg", "configuration file", "wexa.cfg")},
+    {"positional_report_is_the_input", "analysis v.wav wexa.cfg v.wav", 4,
+     "Cannot open report file 'v.wav'!\n", Refused("v.wav", "input file", "v.wav")},
+    {"graph_report_is_the_first_input", "--mode graph --config wexa.cfg --input v.wav --report v.wav", 3,
+     "Cannot open report file!\n", Refused("v.wav", "first input file", "v.wav")},
+    {"graph_report_is_the_second_input", "graph w.wav wexa.cfg v.wav w.wav", 3,
+     "Cannot open report file!\n", Refused("w.wav", "second input file", "w.wav")},
+    {"graph_report_is_the_configuration", "graph wexa.cfg wexa.cfg v.wav", 3,
+     "Cannot open report file!\n", Refused("wexa.cfg", "configuration file", "wexa.cfg")},
+    // The recording given as the report and a report as the recording.
+    {"graph_arguments_swapped", "graph v.wav wexa.cfg out.txt", 4,
+     "Cannot open first input file 'out.txt'!\n", ""},
+    {"graph_arguments_swapped_over_an_earlier_report", "graph v.wav wexa.cfg old.txt", 4,
+     "Cannot open first input file 'old.txt'!\n", ""},
+};
+
+// clang-format on
+
+class Slip : public ::testing::TestWithParam<TSlip> {};
+
+TEST_P(Slip, NoInputIsReplaced) {
+    const TSlip& c = GetParam();
+    ScratchDir dir;
+    dir.Write("wexa.cfg", kConfig);
+    const std::string recording = wexa_test::WavImage(Signal(kSteady, 8000, 1.0), 8000);
+    const std::string other = wexa_test::WavImage(Signal(kAlternating, 8000, 1.0), 8000);
+    dir.Write("v.wav", recording);
+    dir.Write("w.wav", other);
+    dir.Write("take.json", recording);
+    dir.Write("old.txt", "an earlier report\n");
+    ASSERT_EQ(mkdir((dir.Path() + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("v.wav", (dir.Path() + "/link.wav").c_str()), 0);
+    ASSERT_EQ(link((dir.Path() + "/v.wav").c_str(), (dir.Path() + "/hard.wav").c_str()), 0);
+    const std::set<std::string> files = Listing(dir.Path());
+    const TProgramRun run = RunWexa(dir.Path(), c.args);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.out, Banner() + c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFile(dir.Path() + "/v.wav"), recording);
+    EXPECT_EQ(ReadFile(dir.Path() + "/w.wav"), other);
+    EXPECT_EQ(ReadFile(dir.Path() + "/take.json"), recording);
+    EXPECT_EQ(ReadFile(dir.Path() + "/wexa.cfg"), kConfig);
+    EXPECT_EQ(ReadFile(dir.Path() + "/old.txt"), "an earlier report\n");
+    EXPECT_EQ(Listing(dir.Path()), files) << "a refused run creates no file";
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalysisRunReports, Slip, ::testing::ValuesIn(kSlips),
+                         [](const ::testing::TestParamInfo<TSlip>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(AnalysisRunReports, GraphReportToAFullDiskIsAReportError) {
+    ScratchDir dir;
+    MakeBadInputs(dir);
+    dir.Write("wexa.cfg", kConfig);
+    for (const char* report : {"/dev/full", "full.json"}) {
+        SCOPED_TRACE(report);
+        const TProgramRun run = RunWexa(
+            dir.Path(),
+            std::string("--mode graph --config wexa.cfg --input good.wav --report ") + report);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_EQ(run.out, Banner() + "Cannot write report file '" + report + "'!\n");
     }
 }
 
@@ -589,7 +804,8 @@ TEST(AnalysisRunJsonReport, SuccessfulRunReplacesTheReport) {
     MakeBadInputs(dir);
     dir.Write("wexa.cfg", kConfig);
     dir.Write("old.json", std::string(5000, 'x'));
-    const TProgramRun run = RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report old.json");
+    const TProgramRun run =
+        RunWexa(dir.Path(), "--config wexa.cfg --input good.wav --report old.json");
     EXPECT_EQ(run.code, 0);
     const std::string report = ReadFile(dir.Path() + "/old.json");
     ASSERT_FALSE(report.empty());

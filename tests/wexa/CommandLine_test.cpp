@@ -20,10 +20,9 @@ namespace {
 using wexa_test::ArgList;
 using wexa_test::RunCaptured;
 
-// The graph mode creates its report first, so a report that cannot be created shows that the
-// dispatch chose it.
-constexpr int kGraphNoReport = 3;
-constexpr const char* kGraphNoReportText = "Cannot open report file!\n";
+// The graph mode reads its first input first, so a missing one shows that the dispatch chose
+// it.
+constexpr int kGraphNoInput = 4;
 // The signal mode ran and could not read its input.
 constexpr int kSignalNoInput = 3;
 
@@ -152,9 +151,9 @@ const TMainCase kMainCases[] = {
     {"signal_threshold_out_of_float", {"signal", "w", "1e50"}, 5, false, kPoorThreshold, ""},
     {"signal_threshold_nan", {"signal", "w", "nan"}, 5, false, kPoorThreshold, ""},
     {"run_analysis", {"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
-    {"run_graph", {"graph", "no-such-dir/r.json", "c", "w1", "w2"}, kGraphNoReport, true, kGraphNoReportText, ""},
+    {"run_graph", {"graph", "no-such-dir/r.json", "c", "w1", "w2"}, kGraphNoInput, true, "Cannot open first input file 'w1'!\n", ""},
     {"run_long_analysis", {"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
-    {"run_long_graph", {"--mode", "graph", "--input", "w", "--report", "no-such-dir/r"}, kGraphNoReport, true, kGraphNoReportText, ""},
+    {"run_long_graph", {"--mode", "graph", "--input", "w", "--report", "no-such-dir/r"}, kGraphNoInput, true, "Cannot open first input file 'w'!\n", ""},
     {"run_signal", {"signal", "w", "1"}, kSignalNoInput, true, "Cannot open input file 'w'!\n", ""},
     {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalNoInput, true, "Cannot open input file ''!\n", ""},
 };

@@ -47,14 +47,17 @@ public:
     void SelectChannel(int channel);
 
     // Reading (a read expects an empty store: fresh or after Reset).
-    // 0 ok; -1 cannot open or shorter than 44 bytes; -2 refused; -4 conversion failed.
+    // 0 ok; -1 cannot open or shorter than 44 bytes; -2 refused; -4 conversion failed or the
+    // selected channel is not in the file. A WAV file shorter than its header says is read as
+    // far as it goes, with a warning on standard error.
     int ReadFromFile(const char* path, long skip);
     // The sample bytes of a WAV file and their count; empty with count 0 on failure.
     std::vector<unsigned char> ReadWaveFile(const char* path, int& count, long skip);
     // The bytes of a raw 16-bit file (name ".pcm"/".PCM"); skip counts 16-byte steps.
     std::vector<unsigned char> ReadPCMFile(const char* path, int& count, long skip);
     // 16-bit little-endian samples from a stream read to its end (not closed).
-    // 0 ok; -1 no stream, nothing read, a bad rate, too long or skipped whole; -4 conversion.
+    // 0 ok; -1 no stream, nothing read, a bad rate, too long or skipped whole; -4 conversion
+    // (or a selected channel beyond the channel count).
     int ReadRawAudioFromStream(std::FILE* stream, int rate, int channels, long skipMs);
     // Fills channels, sample rate and source format only; the sample count becomes 0, or for
     // a WAV file the byte count after the data size field. 0; -1 cannot open / short; -2.
@@ -64,7 +67,8 @@ public:
     // Writes the mix weight of each channel (at most 128) and returns 0.
     int FillChWeights(float* weights) const;
     // count bytes of interleaved samples in the store's format to the mono float array;
-    // on return count is the sample count and capacity the array length. Empty on failure.
+    // on return count is the sample count and capacity the array length. Empty on failure,
+    // also for a selected channel that the source does not have.
     std::vector<float> TranslateToNormalFormat(const unsigned char* data, int& count,
                                                int& capacity) const;
 
@@ -139,6 +143,10 @@ public:
     static std::uint32_t crc32(const std::int16_t* s, unsigned long n);
 
 private:
+    // True for the weighted mix or a channel the source has.
+    bool SelectedChannelInRange() const;
+    // The same, with a refusal named on standard error (path null: a stream).
+    bool HasSelectedChannel(const char* path) const;
     // Sample count limited to the float array, so no loop runs past it.
     std::size_t Counted() const;
     // The 16-bit view is usable only while it has the float array's length; one taken

@@ -151,8 +151,7 @@ struct TSizes {
 };
 
 bool SizesFor(int format, std::int64_t bytes, int channels, int rate, int fftHalf, TSizes& sizes) {
-    if (channels < 1 || channels > kMaxChannels || rate < 1 || rate > kMaxSampleRate ||
-        bytes < 0) {
+    if (channels < 1 || channels > kMaxChannels || rate < 1 || rate > kMaxSampleRate || bytes < 0) {
         return false;
     }
     sizes.frames = FramesOf(format, bytes, channels);
@@ -277,6 +276,20 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
     layout.channels = Le16(head + 22);
     layout.sampleRate = SignedLe32(head + 24);
     layout.blockAlign = Le16(head + 32);
+    layout.subFormatTag = 0;
+    // The extension of an extensible format chunk: its size (2 bytes at 36), the valid bits, the
+    // channel mask and at 44 the subformat GUID, whose first two bytes are a format tag.
+    constexpr std::uint16_t kExtensible = 0xFFFE;
+    unsigned char extension[24];
+    if (layout.formatTag == kExtensible && formatSize >= 40 &&
+        ReadAt(file, 36, extension, sizeof(extension)) && Le16(extension) >= 22) {
+        static const unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const unsigned char* guid = extension + 8;
+        if (std::memcmp(guid + 2, kGuidTail, sizeof(kGuidTail)) == 0) {
+            layout.subFormatTag = Le16(guid);
+        }
+    }
 
     // Chunk walk. Sizes are unsigned and steps stay inside the file, so the walk always moves
     // forward and ends; an odd size gets no pad byte.
@@ -305,6 +318,12 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
     return true;
 }
 
+std::uint16_t EncodingTag(const TWaveLayout& layout) {
+    constexpr std::uint16_t kFloatTag = 3;
+    return layout.formatTag == 0xFFFE && layout.subFormatTag == kFloatTag ? kFloatTag
+                                                                          : layout.formatTag;
+}
+
 int ClassifyWaveEncoding(std::uint16_t formatTag, std::uint16_t blockAlign,
                          std::uint16_t channels) {
     const std::uint16_t divisor = channels == 0 ? 1 : channels;
@@ -315,7 +334,7 @@ int ClassifyWaveEncoding(std::uint16_t formatTag, std::uint16_t blockAlign,
     const unsigned width = blockAlign / divisor;
     switch (formatTag) {
         case 1:
-        case 0xFFFE:  // extensible: read by its width as integer PCM
+        case 0xFFFE:  // extensible, not float (see EncodingTag): read by its width as PCM
             switch (width) {
                 case 1:
                     return eSFPcm8;
@@ -394,6 +413,9 @@ int CSmartSamples::ReadFromFile(const char* path, long skip) {
     if (CapacityTooLarge(m_SampleFormat, count, m_NChannels, m_SampleRate, m_FFTHalfSize)) {
         return -2;
     }
+    if (!HasSelectedChannel(path)) {
+        return -4;
+    }
     int capacity = 0;
     std::vector<float> samples = TranslateToNormalFormat(bytes.data(), count, capacity);
     if (samples.empty()) {
@@ -440,8 +462,8 @@ std::vector<unsigned char> CSmartSamples::ReadWaveFile(const char* path, int& co
     if (wanted < 1 || wanted > kMaxCount) {
         return {};
     }
-    const int format =
-        wave_reader::ClassifyWaveEncoding(layout.formatTag, layout.blockAlign, layout.channels);
+    const int format = wave_reader::ClassifyWaveEncoding(wave_reader::EncodingTag(layout),
+                                                         layout.blockAlign, layout.channels);
     if (format == eSFNone) {
         return {};
     }
@@ -456,6 +478,16 @@ std::vector<unsigned char> CSmartSamples::ReadWaveFile(const char* path, int& co
     bytes.resize(got);
     m_SampleFormat = format;
     count = static_cast<int>(got);
+    // A file cut short (a copy or a recording that stopped early) is read as far as it goes,
+    // but not silently: the caller analyses less than the header promises.
+    const std::int64_t promised = (declared + std::min<std::int64_t>(skipBytes, 0)) / blockAlign;
+    const std::int64_t read = static_cast<std::int64_t>(got) / blockAlign;
+    if (read < promised) {
+        std::fprintf(stderr,
+                     "Warning: file '%s' is truncated: its header declares %lld samples, %lld "
+                     "were read.\n",
+                     path, static_cast<long long>(promised), static_cast<long long>(read));
+    }
     return bytes;
 }
 
@@ -542,6 +574,9 @@ int CSmartSamples::ReadRawAudioFromStream(std::FILE* stream, int rate, int chann
     if (CapacityTooLarge(m_SampleFormat, count, m_NChannels, m_SampleRate, m_FFTHalfSize)) {
         return -1;
     }
+    if (!HasSelectedChannel(nullptr)) {
+        return -4;
+    }
     int capacity = 0;
     std::vector<float> samples = TranslateToNormalFormat(buffer.data() + start, count, capacity);
     if (samples.empty()) {
@@ -589,8 +624,8 @@ bool CSmartSamples::ReadWaveHeader(const char* path) {
     }
     // A byte count, not samples.
     m_NSamples = static_cast<int>(std::min(layout.bytesAfterSize, kMaxCount));
-    const int format =
-        wave_reader::ClassifyWaveEncoding(layout.formatTag, layout.blockAlign, layout.channels);
+    const int format = wave_reader::ClassifyWaveEncoding(wave_reader::EncodingTag(layout),
+                                                         layout.blockAlign, layout.channels);
     if (format == eSFNone) {
         return false;
     }
@@ -629,12 +664,34 @@ int CSmartSamples::FillChWeights(float* weights) const {
     return 0;
 }
 
+bool CSmartSamples::SelectedChannelInRange() const {
+    return m_SelectedChannel == -1 || (m_SelectedChannel >= 0 && m_SelectedChannel < m_NChannels);
+}
+
+bool CSmartSamples::HasSelectedChannel(const char* path) const {
+    if (SelectedChannelInRange()) {
+        return true;
+    }
+    // A channel the recording does not have would be read as silence and rated as perfect.
+    if (path != nullptr) {
+        std::fprintf(stderr, "Error: channel %d selected, but file '%s' has %d channel(s).\n",
+                     m_SelectedChannel, path, m_NChannels);
+    } else {
+        std::fprintf(stderr, "Error: channel %d selected, but the stream has %d channel(s).\n",
+                     m_SelectedChannel, m_NChannels);
+    }
+    return false;
+}
+
 std::vector<float> CSmartSamples::TranslateToNormalFormat(const unsigned char* data, int& count,
                                                           int& capacity) const {
     TSizes sizes;
     if (data == nullptr ||
         !SizesFor(m_SampleFormat, count, m_NChannels, m_SampleRate, m_FFTHalfSize, sizes) ||
         sizes.capacity > kMaxCount) {
+        return {};
+    }
+    if (!SelectedChannelInRange()) {
         return {};
     }
     float weights[128];

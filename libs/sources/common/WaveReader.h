@@ -18,6 +18,9 @@ namespace wave_reader {
 // The fields of a WAV file that the readers use. Offsets and sizes are in bytes.
 struct TWaveLayout {
     std::uint16_t formatTag = 0;
+    // Extensible files only: the tag inside the subformat GUID when the GUID is one of the
+    // standard ones (xxxx0000-0000-0010-8000-00aa00389b71), else 0.
+    std::uint16_t subFormatTag = 0;
     std::uint16_t channels = 0;
     std::int32_t sampleRate = 0;
     std::uint16_t blockAlign = 0;
@@ -35,6 +38,10 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
 // The ESSampleFormat of a format tag and its sample width (block align / channels), or
 // eSFNone when the encoding is refused.
 int ClassifyWaveEncoding(std::uint16_t formatTag, std::uint16_t blockAlign, std::uint16_t channels);
+
+// The tag that decides the encoding: an extensible file with the IEEE float subformat counts as
+// float (tag 3); every other file by its own tag.
+std::uint16_t EncodingTag(const TWaveLayout& layout);
 
 // Reads the stream to its end in blocks of 4096 bytes into bytes. False, with bytes empty, when
 // it holds more than maxBytes; reading stops there.

@@ -100,7 +100,6 @@ TEST(SoxFixtures, ChannelLayoutsAreMixedOrSelected) {
     const Case cases[] = {
         {"ch2.wav", 2, -1, {0.5f, 0.5f}},
         {"ch2.wav", 2, 1, {0.0f, 1.0f}},
-        {"ch2.wav", 2, 2, {0.0f, 0.0f}},
         {"ch3.wav", 3, -1, {0.5f, 0.5f, 1.0f}},
         {"ch4.wav", 4, -1, {0.25f, 0.25f, 0.25f, 0.25f}},
         {"ch6.wav", 6, -1, {0.25f, 0.25f, 0.25f, 0.25f, 1.0f, 1.0f}},
@@ -126,6 +125,32 @@ TEST(SoxFixtures, ChannelLayoutsAreMixedOrSelected) {
         }
         EXPECT_EQ(got[static_cast<std::size_t>(frames)], 0.0f);
     }
+}
+
+TEST(SoxFixtures, AChannelTheFileDoesNotHaveIsRefused) {
+    for (const char* file : {"pcm16.wav", "ch2.wav", "ch6.wav"}) {
+        SCOPED_TRACE(file);
+        CSmartSamples probe;
+        ASSERT_EQ(probe.ReadFileHeader(Fixture(file).c_str()), 0);
+        CSmartSamples s;
+        s.SelectChannel(probe.GetNChannels());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(s.ReadFromFile(Fixture(file).c_str(), 0), -4);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(s.Check());
+    }
+}
+
+// sox writes 32-bit float with the plain float tag; the fixture script gives the same samples
+// sox's own extensible header with the IEEE float subformat.
+TEST(SoxFixtures, ExtensibleFloatReadsAsItsPcmTwin) {
+    CSmartSamples ext;
+    CSmartSamples pcm;
+    ASSERT_EQ(ext.ReadFromFile(Fixture("float32_ext.wav").c_str(), 0), 0);
+    ASSERT_EQ(pcm.ReadFromFile(Fixture("pcm16.wav").c_str(), 0), 0);
+    EXPECT_EQ(ext.GetSampleType(), eSFFloat32);
+    ASSERT_EQ(ext.GetNSamples(), pcm.GetNSamples());
+    EXPECT_EQ(Floats(ext, ext.GetCapacity()), Floats(pcm, pcm.GetCapacity()));
 }
 
 TEST(SoxFixtures, G711MatchesTheDecodingOfSox) {

@@ -357,8 +357,9 @@ TEST(WaveReader, EveryEncodingDecodes) {
          eSFMuLaw,
          {32124 / 32768.0f, -32124 / 32768.0f, 0.0f, 0.0f, 120 / 32768.0f}},
         {"extensible 16-bit", 0xFFFE, 2, Shorts({16384}), eSFPcm16, {0.5f}},
-        // The extensible tag is read by its width: float bits taken as 32-bit integers.
-        {"extensible 4 bytes of float",
+        // Without the extension that names the subformat, the extensible tag is read by its
+        // width: float bits taken as 32-bit integers.
+        {"extensible 4 bytes, no subformat",
          0xFFFE,
          4,
          FloatBytes({1.0f}),
@@ -377,6 +378,105 @@ TEST(WaveReader, EveryEncodingDecodes) {
         const int n = static_cast<int>(c.expected.size());
         EXPECT_EQ(s.GetNSamples(), n + 4000);
         EXPECT_EQ(Floats(s, n), c.expected);
+    }
+}
+
+// The 24 bytes after the 16 of an extensible format chunk: extension size, valid bits, channel
+// mask and the subformat GUID, whose first two bytes are a format tag.
+TBytes Extension(std::uint16_t subTag, std::uint16_t size = 22, bool standardGuid = true) {
+    TBytes out;
+    PutLe(out, size, 2);
+    PutLe(out, 32, 2);
+    PutLe(out, 4, 4);
+    PutLe(out, subTag, 2);
+    const TBytes tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    out.insert(out.end(), tail.begin(), tail.end());
+    if (!standardGuid) {
+        out.back() = 0x72;
+    }
+    return out;
+}
+
+TEST(WaveReader, ExtensibleFilesAreReadByTheirSubformat) {
+    const float top = static_cast<float>(0x3F800000 / 2147483648.0);  // 1.0f read as integer
+
+    struct Case {
+        const char* name;
+        TBytes extension;
+        int format;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {"IEEE float subformat", Extension(3), eSFFloat32, 1.0f},
+        {"PCM subformat", Extension(1), eSFPcm32, top},
+        // Anything but the standard float GUID stays as before: PCM by the width.
+        {"float tag in another GUID", Extension(3, 22, false), eSFPcm32, top},
+        {"extension too short to hold a GUID", Extension(3, 20), eSFPcm32, top},
+        {"A-law subformat", Extension(6), eSFPcm32, top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWav w;
+        w.tag = 0xFFFE;
+        w.blockAlign = 4;
+        w.bits = 32;
+        w.formatSize = 40;
+        w.formatExtra = c.extension;
+        w.data = FloatBytes({1.0f, -0.25f});
+        CSmartSamples s;
+        ASSERT_EQ(ReadBytes(s, Build(w)), 0);
+        EXPECT_EQ(s.GetSampleType(), c.format);
+        EXPECT_EQ(Floats(s, 1), std::vector<float>{c.expected});
+        const CTempFile file("ext.wav", Build(w));
+        CSmartSamples header;
+        ASSERT_EQ(header.ReadFileHeader(file.Path()), 0);
+        EXPECT_EQ(header.GetSampleType(), c.format);
+    }
+}
+
+// A header that promises more samples than the file holds: what is there is read, and the
+// shortfall is named on standard error with both counts (samples per channel).
+TEST(WaveReader, TruncatedDataIsReadAsFarAsItGoesWithAWarning) {
+    struct Case {
+        const char* name;
+        std::uint16_t channels;
+        std::uint32_t declared;  // bytes
+        std::size_t present;     // bytes
+        long skip;
+        int frames;           // read
+        std::string warning;  // after "Warning: file '<path>' is truncated: "
+    };
+
+    const Case cases[] = {
+        {"mono", 1, 200, 60, 0, 30, "its header declares 100 samples, 30 were read.\n"},
+        {"stereo", 2, 400, 120, 0, 30, "its header declares 100 samples, 30 were read.\n"},
+        {"after a skip of 10 frames", 1, 200, 60, 10, 20,
+         "its header declares 90 samples, 20 were read.\n"},
+        {"half a frame short is a whole frame short", 1, 200, 199, 0, 99,
+         "its header declares 100 samples, 99 were read.\n"},
+        {"whole", 1, 200, 200, 0, 100, ""},
+        {"declared 0: read to the end", 1, 0, 60, 0, 30, ""},
+        {"declares an odd byte more", 1, 201, 200, 0, 100, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWav w;
+        w.channels = c.channels;
+        w.blockAlign = static_cast<std::uint16_t>(2 * c.channels);
+        w.data = TBytes(c.present, 0);
+        w.dataSize = c.declared;
+        const CTempFile file("cut.wav", Build(w));
+        CSmartSamples s;
+        ::testing::internal::CaptureStderr();
+        const int code = s.ReadFromFile(file.Path(), c.skip);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(s.GetNSamples(), c.frames + 4000);
+        EXPECT_EQ(err, c.warning.empty() ? std::string()
+                                         : "Warning: file '" + std::string(file.Path()) +
+                                               "' is truncated: " + c.warning);
     }
 }
 
@@ -464,13 +564,11 @@ TEST(WaveReader, ChannelWeightsAndSelection) {
         {2, -1, 0.5f * 0.5f + 0.5f * -0.25f},
         {2, 0, 0.5f},
         {2, 1, -0.25f},
-        {2, 2, 0.0f},  // a channel the file does not have: silence
         {3, -1, 0.25f - 0.125f + 0.125f},
         {4, -1, 0.25f * (0.5f - 0.25f + 0.125f + 0.0625f)},
         {6, -1, 0.25f * (0.5f - 0.25f + 0.125f + 0.0625f) + 0.75f - 1.0f},
         {6, 5, -1.0f},
         {5, -1, 0.2f * 0.5f + 0.2f * -0.25f + 0.2f * 0.125f + 0.2f * 0.0625f + 0.2f * 0.75f},
-        {1, 1, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, selected " +
@@ -490,6 +588,63 @@ TEST(WaveReader, ChannelWeightsAndSelection) {
         EXPECT_EQ(s.GetNSamples(), 3 + 4000);
         EXPECT_EQ(Floats(s, 4), (std::vector<float>{c.expected, c.expected, c.expected, 0.0f}));
     }
+}
+
+// A channel the file does not have would read as silence, which every analysis rates as
+// perfect: the read is refused instead, with the channel and the count on standard error.
+TEST(WaveReader, ChannelBeyondTheFileIsRefused) {
+    struct Case {
+        int channels;
+        int selected;
+    };
+
+    const Case cases[] = {{1, 1}, {2, 2}, {2, 5}, {6, 6}, {1, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, selected " +
+                     std::to_string(c.selected));
+        TWav w;
+        w.channels = static_cast<std::uint16_t>(c.channels);
+        w.blockAlign = static_cast<std::uint16_t>(2 * c.channels);
+        w.data = TBytes(static_cast<std::size_t>(20 * c.channels), 1);
+        const CTempFile file("ch.wav", Build(w));
+        CSmartSamples s;
+        s.SelectChannel(c.selected);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(s.ReadFromFile(file.Path(), 0), -4);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Error: channel " + std::to_string(c.selected) + " selected, but file '" +
+                      file.Path() + "' has " + std::to_string(c.channels) + " channel(s).\n");
+        EXPECT_FALSE(s.Check());
+        // The conversion refuses it too, for callers that hand over their own bytes.
+        int count = 20;
+        int capacity = 0;
+        EXPECT_TRUE(s.TranslateToNormalFormat(w.data.data(), count, capacity).empty());
+    }
+    // A raw file has one channel, and so has a stream of one.
+    const CTempFile raw("ch.pcm", TBytes(100, 1));
+    CSmartSamples r;
+    r.SelectChannel(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(r.ReadFromFile(raw.Path(), 0), -4);
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    std::FILE* f = sample_files::StreamOf(TBytes(100, 1));
+    ASSERT_NE(f, nullptr);
+    CSmartSamples st;
+    st.SelectChannel(1);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(st.ReadRawAudioFromStream(f, 8000, 1, 0), -4);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: channel 1 selected, but the stream has 1 channel(s).\n");
+    ::testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    st.Reset();
+    st.SelectChannel(0);
+    f = sample_files::StreamOf(TBytes(100, 1));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(st.ReadRawAudioFromStream(f, 8000, 1, 0), 0);
+    ::testing::internal::GetCapturedStdout();
+    std::fclose(f);
 }
 
 TEST(WaveReader, SelectedChannelSurvivesReset) {
