@@ -124,6 +124,21 @@ codec_round() {  # IN OUT sox output arguments for the coded form
   rm -f "$tmp"
 }
 
+# One graded family of impair.py: FAMILY COMMAND "ARGS" LEVEL..., the levels mildest first;
+# "@" in ARGS stands for the level and "SEED" for 1000 + the level.
+ladder() {
+  local fam=$1 cmd=$2 tmpl=$3 r=0 v a
+  shift 3
+  for v in "$@"; do
+    r=$((r + 1))
+    a=${tmpl//@/$v}
+    a=${a//SEED/$((1000 + ${v%.*}))}
+    # shellcheck disable=SC2086
+    $imp "$cmd" "$s" "${c}$fam$v.wav" $a
+    row "$t" "$fam$v" "$fam" "$r"
+  done
+}
+
 for s in "$src"/*.wav; do
   t=$(basename "$s" .wav)
   c=$wav/${t}__
@@ -183,52 +198,13 @@ for s in "$src"/*.wav; do
     row "$t" "cliprest$g" cliprest "$r"
   done
 
-  r=0
-  for ms in 40 100 300; do
-    r=$((r + 1))
-    $imp dropouts "$s" "${c}droplen$ms.wav" 3 "$ms"
-    row "$t" "droplen$ms" droplen "$r"
-  done
-  r=0
-  for n in 1 3 9; do
-    r=$((r + 1))
-    $imp dropouts "$s" "${c}dropnum$n.wav" "$n" 100
-    row "$t" "dropnum$n" dropnum "$r"
-  done
-
-  r=0
-  for k in 1 2 5 10; do
-    r=$((r + 1))
-    $imp clicks "$s" "${c}clicks$k.wav" "$k" $((1000 + k))
-    row "$t" "clicks$k" clicks "$r"
-  done
-
-  r=0
-  for g in 0.2 0.4 0.7; do
-    r=$((r + 1))
-    $imp echo "$s" "${c}echogain$g.wav" 150 "$g"
-    row "$t" "echogain$g" echogain "$r"
-  done
-  r=0
-  for ms in 50 150 300; do
-    r=$((r + 1))
-    $imp echo "$s" "${c}echodelay$ms.wav" "$ms" 0.5
-    row "$t" "echodelay$ms" echodelay "$r"
-  done
-
-  r=0
-  for p in 0.02 0.05 0.1 0.2; do
-    r=$((r + 1))
-    $imp repeats "$s" "${c}repeat$p.wav" "$p" 77
-    row "$t" "repeat$p" repeat "$r"
-  done
-
-  r=0
-  for sec in 1 3; do
-    r=$((r + 1))
-    $imp deadair "$s" "${c}deadair$sec.wav" "$sec"
-    row "$t" "deadair$sec" deadair "$r"
-  done
+  ladder droplen dropouts "3 @" 40 100 300
+  ladder dropnum dropouts "@ 100" 1 3 9
+  ladder clicks clicks "@ SEED" 1 2 5 10
+  ladder echogain echo "150 @" 0.2 0.4 0.7
+  ladder echodelay echo "@ 0.5" 50 150 300
+  ladder repeat repeats "@ 77" 0.02 0.05 0.1 0.2
+  ladder deadair deadair "@" 1 3
 
   # Level changes: no quality order (rank 0); they should score like the clean file.
   for g in -12 -6 6; do
