@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shipped configurations load and rate: wexa.cfg on 10 s of espeak-ng speech over a pink
-# floor (clean, and with 10 clicks/s) gives a MOS, rates every interval from 3.4 s on (before
-# that the frame-repeat detector has no result yet), scores the clean file at 4 or more and the
+# floor (clean, and with 10 clicks/s) gives a MOS, rates every interval from 2.72 s on (the
+# first four of 0.68 s hold the middles of the frame-repeat detector's 1 s frames before its
+# first result at 4 s; the fifth holds none), scores the clean file at 4 or more and the
 # clicked one at least 1.5 lower; wexa-pairs.cfg runs graph mode with two recordings and writes
 # one column per pair detector. Skipped (77) without espeak-ng or sox.
 set -euo pipefail
@@ -26,10 +27,9 @@ clicks=$(mos_of clicks.out)
 echo "clean MOS $clean, 10 clicks/s MOS $clicks"
 awk -v c="$clean" -v k="$clicks" 'BEGIN { exit !(c >= 4.0 && c - k >= 1.5) }' ||
   { echo "FAIL: MOS out of range"; exit 1; }
-# Rows are "start : end; average; values...; verdict"; from 3.4 s on none is Uncertain.
-unrated=$(awk -F'; ' 'NR > 1 { split($1, t, " : "); if (t[1] + 0 >= 3.4 && $NF ~ /^Uncertain/) n++ } END { print n + 0 }' clean.txt)
-rows=$(($(wc -l <clean.txt) - 1))
-[ "$rows" -eq 15 ] && [ "$unrated" -eq 0 ] || { echo "FAIL: $rows rows, $unrated uncertain from 3.4 s on"; exit 1; }
+# Rows are "start : end; average; values...; verdict": the first four Uncertain(..), no other.
+verdicts=$(awk -F'; ' 'NR > 1 { printf "%s", ($NF ~ /^Uncertain/ ? "U" : "r") }' clean.txt)
+[ "$verdicts" = "UUUUrrrrrrrrrrr" ] || { echo "FAIL: verdicts $verdicts"; exit 1; }
 grep -q "Total 15 intervals" clean.out || { echo "FAIL: interval total"; cat clean.out; exit 1; }
 
 sox -R -D clean.wav far.wav
