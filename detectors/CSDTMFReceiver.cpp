@@ -221,17 +221,20 @@ int CSDTMFReceiver::Decode(const short* samples, int n) {
         }
         m_Code = m_RowCode + m_ColumnCode;
 
-        // Level against the noise floor.
+        // Level against the noise floor. The products are taken in 64 bits: a loud signal puts
+        // them past 2^31, and a wrapped level or floor breaks one key into many events.
         const std::int32_t e = Add(Add(Abs(m_Y[0]), Abs(m_Y[1])), Abs(m_Y[2]));
-        m_E = Add(Mul(m_E, 58980), Mul(e, 6256)) >> 16;
+        m_E = Wrap((static_cast<std::int64_t>(m_E) * 58980 + static_cast<std::int64_t>(e) * 6256) >>
+                   16);
         m_Level = m_AbsN < m_E;
 
         if (i % 4 == 0) {
             const std::int32_t absN = m_AbsN;
-            const std::int32_t next =
-                Add(Add(Mul(e, 850), Mul(m_N, 64936)), Mul(m_NFraction, 64936) >> 16);
-            m_N = next >> 16;
-            m_NFraction = next & 65535;
+            const std::int64_t next = static_cast<std::int64_t>(e) * 850 +
+                                      static_cast<std::int64_t>(m_N) * 64936 +
+                                      ((static_cast<std::int64_t>(m_NFraction) * 64936) >> 16);
+            m_N = Wrap(next >> 16);
+            m_NFraction = static_cast<std::int32_t>(next & 65535);
             m_AbsN = Abs(m_N);
             Decide(i, absN, written);
         }

@@ -3,7 +3,8 @@
 // with two cross-tuned notch filters, measures each group's period by interpolated zero
 // crossings (1/256 of a 4000 Hz sample) and confirms a key when both periods stay in one row
 // band and one column band long enough above an adaptive noise floor. All state is 32-bit and
-// wraps as 32-bit arithmetic does, except where a wider type is named. Events carry 1-based
+// wraps as 32-bit arithmetic does, except where a wider type is named; the level and noise-floor
+// products are taken in 64 bits so that a loud key cannot wrap them. Events carry 1-based
 // 8000 Hz sample indices.
 
 #include "detectors/DetectorsTypes.h"

@@ -40,23 +40,26 @@ int CSMedianDetector::CheckApperture(const CSMedianDetector& /*d*/, const TSPara
     return three || five ? 0 : qdetErrNullParameterValue;
 }
 
-// The window needs at least one past sample and room for the current one.
-int CSMedianDetector::CheckDelay(const CSMedianDetector& d, const TSParamValue& v,
+// The history needs room for the current sample. A history at or beyond the window is defined
+// (the window is then its oldest samples); one longer than a block is refused only because it
+// would be allocated per channel for nothing.
+int CSMedianDetector::CheckDelay(const CSMedianDetector& /*d*/, const TSParamValue& v,
                                  bool /*fromText*/) {
-    return v.integer < 1 || v.integer >= d.m_Apperture ? qdetErrIncorrectParameterValue : 0;
+    return v.integer < 1 || v.integer > kBlockLength ? qdetErrIncorrectParameterValue : 0;
 }
 
-// The shortest trimmed window, of a - c values, must hold two values to have a variance.
+// The shortest trimmed window, of a - c values, must hold a value: with none its variance
+// divides by zero.
 int CSMedianDetector::CheckDepth(const CSMedianDetector& d, const TSParamValue& v,
                                  bool /*fromText*/) {
-    return v.integer >= d.m_Apperture - 1 ? qdetErrIncorrectParameterValue : 0;
+    return v.integer >= d.m_Apperture ? qdetErrIncorrectParameterValue : 0;
 }
 
 bool CSMedianDetector::BuildChannel(TSMedianChannel& record, long /*index*/) {
-    // A shape left inconsistent by a later "Apperture" is limited to what the window holds.
+    // A depth left too deep by a later "Apperture" is limited to what the window holds.
     const int a = m_Apperture == 3 ? 3 : 5;
-    const int b = std::clamp<int>(m_Delay, 1, a - 1);
-    const int c = std::min<int>(m_Depth, a - 2);
+    const int b = std::clamp<int>(m_Delay, 1, static_cast<int>(kBlockLength));
+    const int c = std::min<int>(m_Depth, a - 1);
     record.filter.emplace(a, b, c, m_Threshold * kThresholdScale);
     return true;
 }

@@ -25,10 +25,11 @@ constexpr int kEnergyHop = 128;
 constexpr int kFFTSize = 512;
 constexpr int kFirstBin = 2;
 constexpr int kLastBin = 19;
-// A bin of the 512-point spectrum of 62.5 energies a second is 62.5 / 512 Hz, 7.32 BPM, so the
-// bins 2 .. 19 span 14.6 to 139.2 BPM.
-constexpr double kEnergiesPerSecond = 8000.0 / kEnergyHop;
-constexpr double kBPMPerBin = 60.0 * kEnergiesPerSecond / kFFTSize;
+// The spectral tempo is reported on a fixed scale of 20.4 per bin (40.8 .. 387.6 over bins
+// 2 .. 19), the scale that stored BPMSpectThreshLo / BPMSpectThreshHi bounds are written in. It
+// is not a true beat rate: a bin of the 512-point spectrum of 62.5 energies a second is 7.32
+// beats per minute, so the value reads about 2.8 times the periodicity it found.
+constexpr double kBPMPerBin = 20.4;
 
 struct TSFree {
     void operator()(void* p) const { std::free(p); }

@@ -29,7 +29,8 @@ public:
 
     // BPM from the count of energy bursts in n >= 23760 samples (a multiple of 20).
     static double CalcBPMEnergyPeaks(const float* x, long n);
-    // BPM of the strongest bin 2 .. 19 of the energy spectrum (7.32 BPM per bin).
+    // 20.4 x the strongest bin 2 .. 19 of the energy spectrum (a fixed scale, not a true BPM:
+    // one bin is 7.32 beats per minute).
     static double CalcTempEnergyFFT(const float* x, long n);
 
 private:

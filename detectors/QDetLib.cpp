@@ -183,7 +183,7 @@ CSContext* QDET_CreateProcessor(ESContextsTypes type) noexcept {
         handle->type = t;
         const TSDetectorRow& row = GetDetectorRow(t);
         if (row.create == nullptr) {
-            dLastError = row.initFailureCode;  // this type's detector is not part of the build
+            dLastError = row.initFailureCode;  // a row without a processor
             return nullptr;
         }
         std::unique_ptr<CSBaseProcessor, TSProcessorReleaser> processor(row.create());

@@ -54,7 +54,7 @@ constexpr std::array<TSDetectorRow, kRegistryRows> kRows = {{
     DetectorRow<CSDTMFGDetector, &TUDetectorResult::dtmfG>(ctDTMFG, "DTMF-G", qdetErrInitDTMFG),
     DetectorRow<CSMedianDetector, &TUDetectorResult::median>(ctMedian, "Median",
                                                              qdetErrInitDTMFG),
-    PendingRow(ctUnKnown, "UnKnown", qdetOK),                         // none: not a processor
+    TSDetectorRow{ctUnKnown, "UnKnown", nullptr, qdetOK, nullptr, nullptr},  // not a processor
 }};
 // clang-format on
 

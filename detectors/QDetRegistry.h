@@ -1,7 +1,6 @@
 #pragma once
 // The detector registry: one row per processor type, read by the flat interface to create a
 // processor, name its type, store its Init-failure code and read its result into the union.
-// Adding a detector replaces its PendingRow by a DetectorRow in QDetRegistry.cpp.
 
 #include "detectors/CSBaseProcessor.h"
 #include "detectors/DetectorsTypes.h"
@@ -19,7 +18,7 @@ enum ESResultState {
 struct TSDetectorRow {
     ESContextsTypes type;          // the row's index in the registry
     const char* id;                // text ID, the source of pDetectorsIDsList
-    CSBaseProcessor* (*create)();  // null: not built yet, creation fails with initFailureCode
+    CSBaseProcessor* (*create)();  // null only in the unknown type's row: no processor
     std::int32_t initFailureCode;  // stored when Init fails
     ESResultState (*isResulted)(CSBaseProcessor& processor, long channel);
     bool (*getResult)(CSBaseProcessor& processor, long channel, TUDetectorResult& out);
@@ -57,12 +56,6 @@ constexpr TSDetectorRow DetectorRow(ESContextsTypes type, const char* id,
                                     std::int32_t initFailureCode) {
     return {
         type, id, &CreateDetector<D>, initFailureCode, &IsResultedOf<D>, &GetResultOf<D, Member>};
-}
-
-// The row of a type whose detector is not built yet.
-constexpr TSDetectorRow PendingRow(ESContextsTypes type, const char* id,
-                                   std::int32_t initFailureCode) {
-    return {type, id, nullptr, initFailureCode, nullptr, nullptr};
 }
 
 // The row of a type; ctUnKnown's row for any value outside 0..17.

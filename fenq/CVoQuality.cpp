@@ -38,12 +38,6 @@ void WriteSpecPairsMessage(const char* path, const char* message) {
     }
 }
 
-// The modes below are completed one by one; until then each says so and fails.
-int ReportModeNotBuilt(const char* mode) {
-    std::printf("Error: the %s mode is not built yet.\n", mode);
-    return -1;
-}
-
 }  // namespace
 
 CVoQuality::~CVoQuality() {
@@ -62,7 +56,8 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
         // Unreachable after FLFini; the comparison then runs on the channels chosen before.
     }
     const bool withReasons = !m_InData.faultsReportFileName.IsEmpty();
-    const int code = m_InData.GetFilesQuality(withReasons ? &m_Faults : nullptr, m_InData, m_Engine);
+    const int code =
+        m_InData.GetFilesQuality(withReasons ? &m_Faults : nullptr, m_InData, m_Engine);
     if (code != VQE_NONE) {
         if (print) {
             TranslateGetQualityError(code);
@@ -145,7 +140,8 @@ std::string CVoQuality::SpecPairsText(int result, const std::vector<float>& sour
     }
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
-        text += DecimalComma(static_cast<double>(source[i])) + ";\t" + DecimalComma(static_cast<double>(test[i])) + "\n";
+        text += DecimalComma(static_cast<double>(source[i])) + ";\t" +
+                DecimalComma(static_cast<double>(test[i])) + "\n";
     }
     return text;
 }
@@ -177,7 +173,39 @@ int CVoQuality::WriteSpecPairs() {
 }
 
 int CVoQuality::OnTestsFindInFiles() {
-    return ReportModeNotBuilt("find");
+    const std::clock_t started = std::clock();
+    m_Engine.FLFini();
+    int code = m_Engine.LOpenFiles(m_InData.srcFileNameOpen.c_str(), m_InData.tstFileName.c_str(),
+                                   nullptr);
+    double probability = 0.0;
+    double time = -1.0;
+    if (code == VQE_NONE) {
+        m_Engine.SetNParts(m_InData.linksPoints);
+        m_Engine.SetFindingThresh(m_InData.findingThresh);
+        m_Engine.SetFindingAvgThresh(m_InData.findingAvgThresh);
+        m_Engine.SetFindingTShift(m_InData.findingTShift);
+        if (m_InData.smoothingLevel >= 0) {
+            m_Engine.SetVMiter(m_InData.smoothingLevel);
+        }
+        time = m_Engine.AllMainsInFilesFind(probability);
+        code = m_Engine.GetErrorCode();
+    }
+    if (code != VQE_NONE) {
+        TranslateGetQualityError(code);
+        std::printf("Error: Can't calculate Quality!\n");
+        m_InData.findTime = -1.0;
+        return -1;
+    }
+    m_InData.findTime = time;
+    m_InData.findProbability = probability;
+    std::printf("Time = %f\n", time);
+    std::printf("Prob = %f\n", probability);
+    if (m_IsTiming) {
+        const double seconds =
+            static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
+        std::printf("Finding time %f sec.\n", seconds);
+    }
+    return 0;
 }
 
 bool CVoQuality::SetSrcVoiceFileName(const char* name) {

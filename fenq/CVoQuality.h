@@ -36,6 +36,9 @@ public:
     int OnHSMGenerateAllSpeech(bool header);
     int OnHMSGenerateOneSound(bool header);
     int OnHMSGenerateNoise(int model, int rate, bool header);
+    // Find mode (reached only through the find parser): where the "-org" recording lies in the
+    // "-smp" one, printed as "Time = %f" and "Prob = %f" lines; 0, or -1 after the engine's
+    // message (the record's time found is then -1.0).
     int OnTestsFindInFiles();
     int OnTestsCompareFolderFiles(bool print);
     // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.

@@ -148,6 +148,9 @@ void PrintHelpCMPR();           // the option help
 
 // Reads every option in order into the application object: 0, or the code of the first bad one.
 int ProcessOptionsCMPR(CVoQuality& app, int argc, char** argv);
+// The parser of a find edition: sets find mode (dMode 3), then reads the find options in order:
+// 0, or the code of the first bad one. Nothing in fenq calls it ("-mode" has no find value).
+int ProcessOptionsFIND(CVoQuality& app, int argc, char** argv);
 
 // Prints the message of an option error code and "Use help.".
 void TranslateCMDErrors(int code);

@@ -1,7 +1,8 @@
 // The option table of fenq: every option word with its argument count, its handler and the code
 // of a missing argument, read in table order and matched whole and case-sensitively. Numbers are
 // checked as text first and then converted with overflow detection, so a value too large for
-// 32 bits fails its option's range check instead of wrapping into an accepted value.
+// 32 bits fails its option's range check instead of wrapping into an accepted value. The find
+// edition reads its own, shorter table through the same loop.
 #include "fenq/CVoQuality.h"
 #include "fenq/VQcmd.h"
 #include "libs/sources/common/Tools/CheckArgs.h"
@@ -441,6 +442,30 @@ int OnOutputFormat(TOptionArgs& a) {
     return 0;
 }
 
+// A float text handed to a setter of the find thresholds; no range of its own.
+template <void (CVoQuality::*Set)(double), int kTextCode>
+int OnFindValue(TOptionArgs& a) {
+    if (!CheckFloat(a.args[0])) {
+        return kTextCode;
+    }
+    (a.app.*Set)(ToDouble(a.args[0]));
+    return 0;
+}
+
+// The frequency range of the find score: two float texts with 0 < low < high.
+int OnFrequencyRange(TOptionArgs& a) {
+    if (!CheckFloat(a.args[0]) || !CheckFloat(a.args[1])) {
+        return CMDE_DIAS_TEXT;
+    }
+    const double low = ToDouble(a.args[0]);
+    const double high = ToDouble(a.args[1]);
+    if (!(low > 0.0 && low < high && high <= std::numeric_limits<float>::max())) {
+        return CMDE_FIND_RANGE;
+    }
+    a.app.SetDiapasone(static_cast<float>(low), static_cast<float>(high));
+    return 0;
+}
+
 // clang-format off
 constexpr TOptionRow kOptions[] = {
     // word                 args            handler                                                          missing
@@ -496,7 +521,31 @@ constexpr TOptionRow kOptions[] = {
     {"-channel-tst",        1,              OnCheckedInt<&CVoQuality::SetTstChannel, CMDE_CHANNEL_TST_VALUE, CMDE_CHANNEL_TST_VALUE, 0, 9>, CMDE_CHANNEL_TST_MISSING},
     {"-channel-src",        1,              OnCheckedInt<&CVoQuality::SetSrcChannel, CMDE_CHANNEL_SRC_VALUE, CMDE_CHANNEL_SRC_VALUE, 0, 9>, CMDE_CHANNEL_SRC_MISSING},
 };
+// clang-format on
 
+// The find edition's options: the file to search in, the reference to look for, the find
+// thresholds and the comparison options they share with the table above.
+// clang-format off
+constexpr TOptionRow kFindOptions[] = {
+    // word                 args            handler                                                          missing
+    {"-smp",                1,              OnName<&CVoQuality::SetSrcVoiceFileName, CMDE_SRC_ARG>,          CMDE_SRC_ARG},
+    {"-org",                1,              OnName<&CVoQuality::SetReCodedFileName, CMDE_TSTF_FILE>,         CMDE_TSTF_FILE},
+    {"-ct",                 1,              OnChoice<&CVoQuality::SetCoefficientsType, CMDE_CT, kCoefficientTypes, std::size(kCoefficientTypes)>, CMDE_CT},
+    {"-enorm",              1,              OnEnergyNormalization,                                           CMDE_ENORM_MISSING},
+    {"-decor",              1,              OnOff<&CVoQuality::EnableDeltaCorr, CMDE_DECOR_VALUE>,           CMDE_DECOR_MISSING},
+    {"-emode",              1,              OnChoice<&CVoQuality::SetIntegrationMode, CMDE_EMODE_VALUE, kIntegrationModes, std::size(kIntegrationModes)>, CMDE_EMODE_MISSING},
+    {"-mprio",              1,              OnOff<&CVoQuality::SetMusicMode, CMDE_MPRIO_VALUE>,              CMDE_MPRIO_MISSING},
+    {"-spfrcor",            1,              OnOff<&CVoQuality::EnableSpFreqCorrection, CMDE_SPFRCOR_VALUE>,  CMDE_SPFRCOR_MISSING},
+    {"-psyf",               1,              OnOff<&CVoQuality::EnablePsyFilter, CMDE_PSYF_VALUE>,            CMDE_PSYF_MISSING},
+    {"-fst",                1,              OnSpeed,                                                         CMDE_FST_MISSING},
+    {"-thr",                1,              OnFindValue<&CVoQuality::SetFindingThresh, CMDE_THR_TEXT>,       CMDE_FIND_THRESH},
+    {"-ath",                1,              OnFindValue<&CVoQuality::SetFindingAvgThresh, CMDE_ATH_TEXT>,    CMDE_FIND_AVG},
+    {"-scan",               1,              OnFindValue<&CVoQuality::SetFindingTShift, CMDE_SCAN_TEXT>,      CMDE_FIND_SCAN},
+    {"-dias",               2,              OnFrequencyRange,                                                CMDE_FIND_RANGE},
+};
+// clang-format on
+
+// clang-format off
 constexpr const char* kHelpLines[] = {
     "-h [sndn | exam]",
     "              - prints this help;",
@@ -633,8 +682,9 @@ constexpr const char* kHelpLines[] = {
 static_assert(std::size(kOptions) == 51);
 static_assert(std::size(kHelpLines) == 129);
 
-const TOptionRow* FindOption(const char* word) {
-    for (const TOptionRow& row : kOptions) {
+template <std::size_t N>
+const TOptionRow* FindOption(const TOptionRow (&table)[N], const char* word) {
+    for (const TOptionRow& row : table) {
         if (Is(word, row.word)) {
             return &row;
         }
@@ -642,9 +692,9 @@ const TOptionRow* FindOption(const char* word) {
     return nullptr;
 }
 
-}  // namespace
-
-int ProcessOptionsCMPR(CVoQuality& app, int argc, char** argv) {
+// Reads the arguments in order against one option table: 0, or the code of the first bad one.
+template <std::size_t N>
+int ParseOptions(const TOptionRow (&table)[N], CVoQuality& app, int argc, char** argv) {
     int i = 1;
     while (i < argc) {
         const char* word = argv[i];
@@ -655,7 +705,7 @@ int ProcessOptionsCMPR(CVoQuality& app, int argc, char** argv) {
         if (word[0] != '-') {
             return CMDE_ARG_LIST;
         }
-        const TOptionRow* row = FindOption(word);
+        const TOptionRow* row = FindOption(table, word);
         if (row == nullptr) {
             std::printf("Not recognized %s\n", word);
             return CMDE_UNKNOWN_OPTION;
@@ -671,6 +721,17 @@ int ProcessOptionsCMPR(CVoQuality& app, int argc, char** argv) {
         i += 1 + args.used;
     }
     return 0;
+}
+
+}  // namespace
+
+int ProcessOptionsCMPR(CVoQuality& app, int argc, char** argv) {
+    return ParseOptions(kOptions, app, argc, argv);
+}
+
+int ProcessOptionsFIND(CVoQuality& app, int argc, char** argv) {
+    dMode = 3;
+    return ParseOptions(kFindOptions, app, argc, argv);
 }
 
 void PrintHelpCMPR() {

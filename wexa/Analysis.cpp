@@ -302,7 +302,7 @@ int ProcessFile(const WexaProcessParams& p) {
 
     // The stored samples less their last half second: after a plain read, the appended zeros.
     const long rate = store.GetSampleRate();
-    const long N = std::max(0L, static_cast<long>(store.GetNSamples()) - rate / 2);
+    const long N = store.GetNSamplesBeforeTail();
     short* signal = view;
     long M = N;
     std::vector<short> resampled;

@@ -78,8 +78,7 @@ bool ReadGraphInput(const std::string& path, CSmartSamples& store) {
 
 // The samples that are fed: the store less its last half second.
 long FedLength(CSmartSamples& store) {
-    const long rate = store.GetSampleRate();
-    return std::max(0L, static_cast<long>(store.GetNSamples()) - rate / 2);
+    return store.GetNSamplesBeforeTail();
 }
 
 }  // namespace

@@ -134,8 +134,9 @@ int DoCheckSil(const std::string& wave, float threshold) {
         return 4;
     }
 
-    // All of the store, the appended half second of zeros too.
-    const long n = store.GetNSamples();
+    // The recording without the half second of zeros the store appends: those zeros alone vary
+    // the spectrum enough to pass a steady tone for a voice.
+    const long n = store.GetNSamplesBeforeTail();
     const short* view = store.GetShortSamples();
     const double spect = ProcessISpectDiff(view, n);
     const long step = CalculateMinStep(store.GetSampleRate());

@@ -207,6 +207,9 @@ public:
     // The echo step at the end of the pass: the strongest echo of each file, handed to the
     // collector (with the echo option on and a collector attached).
     void ProcessEcho();
+    // The step, value and pitch disturbances of the opened stores, each 0 when its option is
+    // off (the collector gets what is computed).
+    void Disturbances();
 
     // Reads both files, applies the manual cuts and checks lengths and rates. 0 and the larger
     // sample count through `longest` (when given), or an error code (returned, not stored).
@@ -361,6 +364,9 @@ public:
     // 1 (2) when the source's (test's) first part holds fewer than 3 speech and 3 pause frames,
     // 3 for a count other than 8, 16 or 32; on a failure the arrays are untouched.
     int FillSpecPiars(float* reference, float* test, int count);
+    // Scales both arrays of count values to their common maximum: the largest becomes exactly
+    // 100, the others 100 x v / largest; all 0 when the largest is not above 0.
+    static void ScaleSpecPairs(float* reference, float* test, int count);
     // Bins of the first part's speech accumulator when it holds 3 frames, else 0.
     int GetSrcSigIntegratorSize() const { return GetSigIntegratorSize(0); }
 
@@ -634,8 +640,8 @@ private:
     TPerPart<TSNRBandKinds> m_PauseSNR;
     TPerPart<TVLensData> m_Lens;
     std::array<CNeutralizer, 32> m_Spare;  // for the alternative passes
-    // Source, test, source background, test background; empty in this build.
-    // Null unless the filter option is on and the filter accepted its signal.
+    // Source, test, source background, test background. Null unless the filter option is on
+    // and the filter accepted its signal.
     std::array<std::unique_ptr<CPsyFilter>, kVQPsyFilters> m_PsyFilters{};
     CSmartSamples m_Src;
     CSmartSamples m_Tst;

@@ -1,7 +1,8 @@
 // Find mode and the alternative passes of the engine: the search for a short test recording
 // inside a longer source, the in-memory comparison of the codec path, a pass that gathers the
 // band scores into running statistics, the spectral correlation pass, and a pitch-range
-// spectral measure. The application reaches none of them; they complete the engine's interface.
+// spectral measure. No command line of fenq reaches them (only the find handler of the
+// application, which nothing selects, and the codec path); they complete the engine's interface.
 
 #include "fenq/engine/CFaultsAnalyzer.h"
 #include "fenq/engine/CMainVQProcessor.h"
@@ -241,10 +242,7 @@ int CMainVQProcessor::FLPassSignal() {
     if (const int code = MarkActivity(false); code != VQE_NONE) {
         return code;
     }
-    // The level and pitch disturbances are not part of this build; they stay 0.
-    m_PitchDisturbance = 0.0;
-    m_StepDisturbance = 0.0;
-    m_ValueDisturbance = 0.0;
+    Disturbances();
     std::int64_t ps = 0;
     std::int64_t pt = 0;
     SplitIntoParts(ps, pt);

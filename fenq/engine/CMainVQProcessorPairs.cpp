@@ -42,20 +42,30 @@ int CMainVQProcessor::FillSpecPiars(float* reference, float* test, int count) {
                 std::fabs(m_Speech[1][p].Integrate(lo, hi) + m_Pause[1][p].Integrate(lo, hi));
         }
     }
+    ScaleSpecPairs(reference, test, count);
+    return 0;
+}
+
+void CMainVQProcessor::ScaleSpecPairs(float* reference, float* test, int count) {
     float largest = 0.0f;
     for (int k = 0; k < count; ++k) {
         largest = std::max({largest, reference[k], test[k]});
     }
+    // 100 x v / largest rounds twice in single precision and can miss 100 by one unit in the
+    // last place for the largest value itself (or overshoot it just below); the largest is
+    // therefore set to exactly 100 and nothing may exceed it. Every other value keeps its digits.
+    auto scaled = [largest](float v) {
+        return v >= largest ? 100.0f : std::min(100.0f, 100.0f * v / largest);
+    };
     for (int k = 0; k < count; ++k) {
         if (largest > 0.0f) {
-            reference[k] = 100.0f * reference[k] / largest;
-            test[k] = 100.0f * test[k] / largest;
+            reference[k] = scaled(reference[k]);
+            test[k] = scaled(test[k]);
         } else {
             reference[k] = 0.0f;
             test[k] = 0.0f;
         }
     }
-    return 0;
 }
 
 int CMainVQProcessor::GetSigIntegratorSize(int signal) const {

@@ -147,8 +147,8 @@ void CMainVQProcessor::SplitIntoParts(std::int64_t& ps, std::int64_t& pt) {
     const double dt = static_cast<double>(pt) / tstRate;
     const double longer = std::max(ds, dt);
     double factor = longer > 0.0 ? 1.0 - std::fabs(ds - dt) / (2.0 * longer) : 1.0;
-    const double activity = ProcessVads(m_Marks[0], fs.end, fs.start, m_Marks[1], ft.end,
-                                        ft.start, srcRate, tstRate);
+    const double activity =
+        ProcessVads(m_Marks[0], fs.end, fs.start, m_Marks[1], ft.end, ft.start, srcRate, tstRate);
     factor *= activity;
     m_Factor = factor;
 
@@ -188,6 +188,18 @@ int CMainVQProcessor::AccumulatePart(int p, std::int64_t srcPos, std::int64_t ps
         accumulator->CutFluids();
     }
     return VQE_NONE;
+}
+
+void CMainVQProcessor::Disturbances() {
+    m_PitchDisturbance = 0.0;
+    m_StepDisturbance = 0.0;
+    m_ValueDisturbance = 0.0;
+    if (m_Options.isLevelHistoCalc) {
+        m_StepDisturbance = QuantizationDisturbance(&m_Src, &m_Tst);
+    }
+    if (m_Options.isPitchHistoCalc) {
+        m_PitchDisturbance = FramesDisturbance(&m_Src, &m_Tst);
+    }
 }
 
 int CMainVQProcessor::FLPass() {
@@ -295,23 +307,16 @@ int CMainVQProcessor::FLPass() {
 
     // 23. Active speech ratios (a file with no whole frame in its span, or no counted mark,
     // has none).
-    fs.hasASR = ProcessASR(&m_Src, &m_FFT[0],
-                           static_cast<int>(srcSpan - m_FFT[0].GetSize()), fs.start, m_Marks[0],
-                           fs.asr);
-    ft.hasASR = ProcessASR(&m_Tst, &m_FFT[1],
-                           static_cast<int>(tstSpan - m_FFT[1].GetSize()), ft.start, m_Marks[1],
-                           ft.asr);
+    fs.hasASR = ProcessASR(&m_Src, &m_FFT[0], static_cast<int>(srcSpan - m_FFT[0].GetSize()),
+                           fs.start, m_Marks[0], fs.asr);
+    ft.hasASR = ProcessASR(&m_Tst, &m_FFT[1], static_cast<int>(tstSpan - m_FFT[1].GetSize()),
+                           ft.start, m_Marks[1], ft.asr);
     if (fa != nullptr && fs.hasASR && ft.hasASR) {
         fa->SetASR(fs.asr, ft.asr);
     }
 
-    // 24. Level and pitch disturbances, each 0 when its option is off.
-    if (m_Options.isLevelHistoCalc) {
-        m_StepDisturbance = QuantizationDisturbance(&m_Src, &m_Tst);
-    }
-    if (m_Options.isPitchHistoCalc) {
-        m_PitchDisturbance = FramesDisturbance(&m_Src, &m_Tst);
-    }
+    // 24. Level and pitch disturbances.
+    Disturbances();
 
     // 25. Parts.
     std::int64_t srcPos = fs.start;
@@ -373,9 +378,8 @@ void CMainVQProcessor::ProcessEcho() {
         const int rate = store.GetSampleRate();
         // The usual search over the whole file.
         ECHOTEST_INPUT in = EchoSearchDefaults(nullptr, rate, n);
-        in.bufferLimitMs = rate > 0 ? static_cast<std::int32_t>(
-                                          static_cast<std::int64_t>(n) * 1000 / rate)
-                                    : 0;
+        in.bufferLimitMs =
+            rate > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(n) * 1000 / rate) : 0;
         analyser->SetAny(L"InitStruct", &in);
         const std::int16_t* samples = store.GetShortSamples();
         analyser->PutSound(samples, samples != nullptr ? n : 0);

@@ -1,5 +1,6 @@
 // fenq's option reading on an argument list cut from the input at NUL bytes: the help pass, the
-// option parser and the message of its code, as local_main takes them, but never a mode.
+// option parser and the message of its code, as local_main takes them, but never a mode; then the
+// find edition's parser on the same arguments.
 #include "fenq/CVoQuality.h"
 #include "fenq/VQcmd.h"
 
@@ -48,5 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (app->GetCodecDLLFileName() != nullptr) {
         FUZZ_CHECK(Fits(app->GetCodecDLLFileName(), kName));
     }
+
+    // The find edition's parser on the same arguments, with an application of its own.
+    auto finder = std::make_unique<CVoQuality>();
+    const int findCode = ProcessOptionsFIND(*finder, args.argc(), args.argv());
+    FUZZ_CHECK(findCode >= 0 && dMode == 3);
+    if (findCode > 0) {
+        TranslateCMDErrors(findCode);
+    }
+    const CCodecQualityInData& found = finder->GetInData();
+    FUZZ_CHECK(Fits(found.srcFileNameOpen.c_str(), kName) &&
+               Fits(found.tstFileName.c_str(), kName));
     return 0;
 }

@@ -4,7 +4,7 @@
 // QDET_SetAnyT and read back with QDET_GetAny, the rate of the script is set, the samples are fed
 // in frames of the detector's size with the result read after each frame and per channel at the
 // end, and everything is released. A type text that names no processor tries every type instead,
-// and two values outside the table; a type whose detector is not built must fail cleanly.
+// and two values outside the table, which must fail cleanly.
 #include "detectors/QDetLib.h"
 #include "detectors/QDetRegistry.h"
 

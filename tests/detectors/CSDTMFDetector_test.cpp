@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -79,8 +80,16 @@ TEST_F(DTMFDetector, KeysAtOtherLevelsLengthsAndRates) {
         long rate;
     };
 
-    for (const TSCase& c : {TSCase{1000.0, 800, 8000}, TSCase{12000.0, 400, 8000},
-                            TSCase{4000.0, 8000, 8000}, TSCase{4000.0, 800, 16000}}) {
+    // Each tone of the pair at this amplitude peaks at dBFS together (full scale 32767).
+    auto peak = [](double dBFS) { return 32767.0 * std::pow(10.0, dBFS / 20.0) / 2.0; };
+    // Loud and long keys once drove the level and noise-floor products past 32 bits, which
+    // broke a 1 s key at -1 dBFS into 7 events and a 3 s key at full scale into 20.
+    for (const TSCase& c :
+         {TSCase{1000.0, 800, 8000}, TSCase{12000.0, 400, 8000}, TSCase{4000.0, 8000, 8000},
+          TSCase{4000.0, 800, 16000}, TSCase{peak(0.0), 400, 8000}, TSCase{peak(-10.0), 400, 8000},
+          TSCase{peak(-20.0), 400, 8000}, TSCase{peak(-30.0), 400, 8000},
+          TSCase{peak(-40.0), 400, 8000}, TSCase{peak(-1.0), 8000, 8000},
+          TSCase{peak(0.0), 24000, 8000}, TSCase{peak(0.0), 8000, 16000}}) {
         SCOPED_TRACE(testing::Message() << c.amplitude << " " << c.on << " " << c.rate);
         const std::size_t factor = static_cast<std::size_t>(c.rate / 8000);
         const Signal s =

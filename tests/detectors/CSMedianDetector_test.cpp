@@ -95,6 +95,25 @@ TEST_F(MedianDetector, EveryImpulseIsJudgedInTheFiveWindowsThatHoldIt) {
     }
 }
 
+TEST_F(MedianDetector, HistoriesAtOrBeyondTheWindowAndTheDeepestDepthAreDefined) {
+    // "Delay" 5 or 9 with "Apperture" 5: the window is the oldest five of the past samples, so
+    // an impulse still stands in five windows, those of the samples after it. "Depth" 4 adds the
+    // windows of one value, which have no variance and decide nothing.
+    const std::vector<std::size_t> at = {1120, 3040, 5600, 7840};
+    const Signal s = impairment_signals::AddImpulses(SlowSine(12000), at, 20000);
+    for (const char* delay : {"5", "9"}) {
+        SCOPED_TRACE(delay);
+        const std::vector<TSMedianResult> blocks = Blocks(MakeShaped({{"Delay", delay}}), s);
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(blocks[0].clickedAllDelta, 5 * 4);
+        EXPECT_EQ(blocks[1].clickedAllDelta, 5 * 2);
+    }
+    const std::vector<TSMedianResult> deepest = Blocks(MakeShaped({{"Depth", "4"}}), s);
+    ASSERT_EQ(deepest.size(), 2u);
+    EXPECT_EQ(deepest[0].clickedAllDelta, 5 * 4);
+    EXPECT_EQ(deepest[0].clickedPrimDelta, 3 * 4);
+}
+
 TEST_F(MedianDetector, WindowsPastTheBlockReadZeros) {
     // 500 and 501 in turn: no window inside the signal holds a decision, but the last two
     // positions of every block meet two zeros past its end (and the first two positions of the
@@ -202,8 +221,9 @@ TEST_F(MedianDetector, ChannelZeroIsTheTruncatedMeanOfTheChannels) {
 }
 
 TEST_F(MedianDetector, ThreeSampleWindowKeepsAUsableShape) {
-    // "Apperture" 3 after the default "Depth" 3: the filter tests the one trimmed window that a
-    // window of three has, and an impulse stands in three windows.
+    // "Apperture" 3 after the default "Depth" 3: the depth is limited to the trimmed windows
+    // that a window of three has (of two values, and of one that decides nothing), and an
+    // impulse stands in three windows.
     const std::vector<std::size_t> at = {1120, 3040, 5600, 7840};
     const Signal s = impairment_signals::AddImpulses(SlowSine(8000), at, 20000);
     CSContext* h = MakeShaped({{"Apperture", "3"}});
@@ -264,19 +284,19 @@ TEST(MedianDetectorParams, EveryNameInBothForms) {
          kInt32,
          4,
          {{"0", qdetErrIncorrectParameterValue},
-          {"5", qdetErrIncorrectParameterValue},
+          {"8001", qdetErrIncorrectParameterValue},
           {"1.5", qdetErrNullParameterValue}},
-         {0, 5, -1}},
+         {0, 8001, -1}},
         {"Depth",
          kInt32,
          true,
          3,
-         "2",
-         2,
+         "4",
+         4,
          kInt32,
          0,
-         {{"4", qdetErrIncorrectParameterValue}},
-         {4, 5}},
+         {{"5", qdetErrIncorrectParameterValue}},
+         {5, 6}},
         {"Threshold",
          kReal32,
          true,

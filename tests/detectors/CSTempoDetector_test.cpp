@@ -16,8 +16,8 @@ namespace {
 using detector_signals::Signal;
 
 constexpr std::size_t kWindow = 24000;  // 3 s at 8000 Hz: the first analysis
-// One bin of the 512-point spectrum of the energies, 62.5 a second.
-constexpr double kBPMPerBin = 60.0 * 62.5 / 512.0;
+// The spectral tempo reads 20.4 per bin of the 512-point spectrum of the energies (62.5 a
+// second), not the bins' own 7.32 beats per minute.
 
 class Tempo : public detector_test::DetectorTest<ctTempo, TSTempoResult, &TUDetectorResult::tempo> {
 protected:
@@ -42,9 +42,9 @@ TEST_F(Tempo, SilenceBeforeAndAfterTheFirstAnalysis) {
     EXPECT_EQ(Ready(h, 0).tempoSpect, 0.0);
     Feed(h, Signal(4000, 0));
     const TSTempoResult r = Ready(h, 0);
-    // No burst; all magnitudes 0, so bin 2 wins the tie.
+    // No burst; all magnitudes 0, so bin 2 wins the tie: 40.8.
     EXPECT_EQ(r.tempoPow, 0.0);
-    EXPECT_DOUBLE_EQ(r.tempoSpect, 2 * kBPMPerBin);
+    EXPECT_DOUBLE_EQ(r.tempoSpect, 40.8);
     EXPECT_EQ(r.alarm, 0);
     EXPECT_EQ(r.samples, static_cast<std::int64_t>(kWindow));
     EXPECT_EQ(QDET_GetFrameSize(h), 4000);
@@ -69,8 +69,8 @@ TEST_F(Tempo, ClicksEveryHalfSecond) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pow[i], 120.0);
         // The energies (62.5 a second) repeat every 31.25 values: the fundamental falls on bin
-        // 512 / 31.25 = 16.4 of the 512-point spectrum, so bin 16: 117.2 BPM.
-        EXPECT_DOUBLE_EQ(spect[i], 16 * kBPMPerBin);
+        // 512 / 31.25 = 16.4 of the 512-point spectrum, so bin 16: 326.4.
+        EXPECT_DOUBLE_EQ(spect[i], 326.4);
     }
     // The same at 16000 Hz: the downsampler keeps the peaks.
     CSContext* g = Make(1, 16000);
@@ -80,12 +80,12 @@ TEST_F(Tempo, ClicksEveryHalfSecond) {
 }
 
 TEST_F(Tempo, ClicksEverySecond) {
-    // 60 BPM: three bursts; the fundamental on bin 512 / 62.5 = 8.2, so bin 8: 58.6 BPM.
+    // 60 BPM: three bursts; the fundamental on bin 512 / 62.5 = 8.2, so bin 8: 163.2.
     CSContext* h = Make();
     Feed(h, Clicks(2000, 8000, kWindow));
     const TSTempoResult r = Ready(h, 0);
     EXPECT_EQ(r.tempoPow, 60.0);
-    EXPECT_DOUBLE_EQ(r.tempoSpect, 8 * kBPMPerBin);
+    EXPECT_DOUBLE_EQ(r.tempoSpect, 163.2);
 }
 
 TEST_F(Tempo, BurstsCloseTogetherCountOnce) {
@@ -105,8 +105,8 @@ TEST_F(Tempo, BoundsAndAlarm) {
     const TSTempoResult r = Ready(h, 0);
     EXPECT_EQ(r.tempoPow, 40.0);
     EXPECT_EQ(r.alarm, 1);
-    // The spectral bounds alone: 14.6 for silence is below 20.
-    CSContext* g = Make(1, 8000, {{"BPMSpectThreshLo", "20"}, {"BPMPowThreshHi", "100"}});
+    // The spectral bounds alone: 40.8 for silence is below 41.
+    CSContext* g = Make(1, 8000, {{"BPMSpectThreshLo", "41"}, {"BPMPowThreshHi", "100"}});
     Feed(g, Signal(kWindow, 0));
     EXPECT_EQ(Ready(g, 0).alarm, 1);
     CSContext* quiet = Make(1, 8000, {{"BPMPowThreshHi", "100"}});

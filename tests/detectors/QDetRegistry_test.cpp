@@ -36,7 +36,7 @@ TEST(QDetRegistry, RowsInTypeOrderAndNamesRoundTrip) {
         if (t < kProcessorTypesCount) {
             EXPECT_EQ(QDET_GetProcessorType(kRows[t].id), static_cast<ESContextsTypes>(t));
         }
-        // A row is either built (every accessor) or pending (none).
+        // A row has every accessor (a processor type) or none (the unknown type).
         const TSDetectorRow& row = dDetectorsRegistry[t];
         const bool built = row.create != nullptr;
         EXPECT_EQ(row.isResulted != nullptr, built);
@@ -46,21 +46,17 @@ TEST(QDetRegistry, RowsInTypeOrderAndNamesRoundTrip) {
     EXPECT_EQ(&GetDetectorRow(1000), &dDetectorsRegistry[ctUnKnown]);
 }
 
-TEST(QDetRegistry, PendingTypesFailCleanlyWithTheirInitCode) {
+TEST(QDetRegistry, EveryTypeCreatesItsProcessor) {
     QDET_InitLib();
     QDET_GetLastErrorCode();
     for (std::uint32_t t = 0; t < kProcessorTypesCount; ++t) {
         SCOPED_TRACE(kRows[t].id);
         CSContext* h = QDET_CreateProcessor(static_cast<ESContextsTypes>(t));
-        if (dDetectorsRegistry[t].create != nullptr) {
-            EXPECT_NE(h, nullptr);
-            EXPECT_EQ(QDET_GetLastErrorCode(), 0);
-            QDET_ReleaseProcessor(h);
-        } else {
-            EXPECT_EQ(h, nullptr);
-            EXPECT_EQ(QDET_GetLastErrorCode(), kRows[t].initFailureCode);
-        }
+        EXPECT_NE(h, nullptr);
+        EXPECT_EQ(QDET_GetLastErrorCode(), 0);
+        QDET_ReleaseProcessor(h);
     }
+    EXPECT_EQ(QDET_CreateProcessor(ctUnKnown), nullptr);
     QDET_ReleaseLib();
 }
 

@@ -120,6 +120,19 @@ inline void AddNoise(TWave& x, double sd, unsigned seed) {
     }
 }
 
+// Half-second tones stepping through a fixed shuffle of 300 .. 3300 Hz, over light noise: every
+// offset of a search sees a different spectrum sequence.
+inline TWave ToneSequence(int rate, double seconds) {
+    const double hz[] = {700, 1900, 300, 2500, 1300, 3100, 900, 2100, 500, 1700, 2900, 1100};
+    TWave x;
+    for (int k = 0; x.size() < static_cast<std::size_t>(seconds * rate); ++k) {
+        Append(x, Tone(rate, 0.5, 8000.0, hz[k % 12] + 37.0 * (k / 12)));
+    }
+    x.resize(static_cast<std::size_t>(seconds * rate));
+    AddNoise(x, 30.0, 5);
+    return x;
+}
+
 // RMS of the samples whose magnitude is above `gate` (the active part of a signal).
 inline double ActiveRms(const TWave& x, double gate) {
     double sum = 0.0;

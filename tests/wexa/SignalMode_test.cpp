@@ -80,8 +80,25 @@ TEST(SignalMode, SilenceIsNegativeWithStatusZero) {
               "silence.wav\tNegative.\nsilence.wav\tNegative.\n");
 }
 
-// 1000 samples at 2000 Hz and the 1000 appended zeros: no frame for the spectral measure, and
-// too few frames for the SNR detector to be ready.
+// A steady tone is no voice, whatever the threshold: the half second of zeros that the store
+// appends is left out of the pass, so it cannot vary the spectrum on its own (it once passed a
+// 10 s tone at 1 kHz, -10 dBFS, as "Positive." with status 13).
+TEST(SignalMode, ASteadyToneIsNegative) {
+    TSignalDir dir;
+    const TSamples tone =
+        detector_signals::AddTone(TSamples(10 * 8000, 0), 32767.0 * std::pow(10.0, -0.5), 1000.0,
+                                  8000.0, [](std::size_t) { return true; });
+    dir.Write("tone.wav", wexa_test::WavImage(tone, 8000));
+    for (const char* threshold : {"0", "0.5"}) {
+        SCOPED_TRACE(threshold);
+        const TSignalRun run = RunSignal(dir, "tone.wav", threshold);
+        EXPECT_EQ(run.out, Banner() + "Negative.\n");
+        EXPECT_EQ(run.code, 0);
+    }
+}
+
+// 1000 samples at 2000 Hz (the 1000 appended zeros are not analysed): no frame for the spectral
+// measure, and too few frames for the SNR detector to be ready.
 TEST(SignalMode, TooShortForTheSpectrumIsNegative) {
     TSignalDir dir;
     dir.Write("short.wav", wexa_test::WavImage(Tone(200.0, 2000.0, 1000), 2000));

@@ -6,6 +6,7 @@
 // call that rebuilds or frees that array: another request for the same view, Reset,
 // ResetSamplesArray, the Set/Add setters, Insert/RemoveFloatSamples, or a read.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,12 @@ public:
     float* GetFloatSamples() { return static_cast<float*>(GetPSamplesArray(eSmtFloat)); }
 
     int GetNSamples() const { return m_NSamples; }
+
+    // The samples less their last half second (after a plain file read, the appended zeros);
+    // at least 0, and all of them without a rate.
+    int GetNSamplesBeforeTail() const {
+        return m_SampleRate > 0 ? std::max(0, m_NSamples - m_SampleRate / 2) : m_NSamples;
+    }
 
     // Length of the float array and of the integer views.
     int GetCapacity() const { return static_cast<int>(m_Float.size()); }

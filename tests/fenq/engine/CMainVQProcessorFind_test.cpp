@@ -20,17 +20,8 @@ using namespace fenq_signals;
 
 constexpr int kRate = 8000;
 
-// Half-second tones stepping through a fixed shuffle of 300 .. 3300 Hz, over light noise: every
-// offset of the search sees a different spectrum sequence.
 TWave ToneSequence(double seconds) {
-    const double hz[] = {700, 1900, 300, 2500, 1300, 3100, 900, 2100, 500, 1700, 2900, 1100};
-    TWave x;
-    for (int k = 0; x.size() < static_cast<std::size_t>(seconds * kRate); ++k) {
-        Append(x, Tone(kRate, 0.5, 8000.0, hz[k % 12] + 37.0 * (k / 12)));
-    }
-    x.resize(static_cast<std::size_t>(seconds * kRate));
-    AddNoise(x, 30.0, 5);
-    return x;
+    return fenq_signals::ToneSequence(kRate, seconds);
 }
 
 std::vector<float> Floats(const TWave& x, std::size_t from = 0, std::size_t count = 0) {
@@ -183,6 +174,35 @@ TEST(AlternativePasses, FLPassSignalGathersTheScoresOfEveryKind) {
             }
         }
         EXPECT_EQ(engine.GetSpareStatistic(2 * kVQBandKinds).count, 0);
+    }
+}
+
+TEST(AlternativePasses, FLPassSignalMeasuresTheDisturbancesItsOptionsAskFor) {
+    TWave x = SyntheticSpeechAt(110.0, kRate, 12000.0, 4);
+    TWave y = SyntheticSpeechAt(190.0, kRate, 12000.0, 4);
+    AddNoise(x, 40.0, 1);
+    AddNoise(y, 40.0, 2);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        CMainVQProcessor engine;
+        engine.SetNParts(3);
+        engine.EnablePitchHisto(on, on);
+        engine.EnableLevelHisto(on, on, on);
+        CFaultsAnalyzer collector;
+        engine.AttachCollector(&collector);
+        TTempFile s("s.wav");
+        TTempFile t("t.wav");
+        Open(engine, x, y, s, t);
+        ASSERT_EQ(engine.FLPassSignal(), VQE_NONE);
+        if (on) {
+            EXPECT_GT(engine.GetPitchDisturbance(), 10.0);
+            EXPECT_GT(engine.GetStepDisturbance(), 0.0);
+            EXPECT_EQ(collector.GetFacts().pitchDisturbance, engine.GetPitchDisturbance());
+        } else {
+            EXPECT_EQ(engine.GetPitchDisturbance(), 0.0);
+            EXPECT_EQ(engine.GetStepDisturbance(), 0.0);
+            EXPECT_EQ(engine.GetValueDisturbance(), 0.0);
+        }
     }
 }
 

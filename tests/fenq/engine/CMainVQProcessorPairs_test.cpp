@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -60,6 +61,32 @@ TEST(FillSpecPiars, AToneFallsInItsSubBandAndTheLargestValueIs100) {
             EXPECT_LE(v, 100.0f);
         }
     }
+}
+
+TEST(ScaleSpecPairs, TheLargestIsExactly100WhereSinglePrecisionWouldMissIt) {
+    // For these largest values 100.0f * v / v comes out as 100.00000762939453 or
+    // 99.99999237060547; the values below them keep the plain single-precision quotient.
+    for (const float largest : {0x1.47ae16p+0f, 0x1.47ae18p+0f, 0x1.47ae28p+0f}) {
+        SCOPED_TRACE(largest);
+        const float below = std::nextafter(largest, 0.0f);
+        float reference[8] = {0.25f, largest, 0.5f, 0.0f, below, 1.0f, 0.125f, 0.75f};
+        float test[8] = {largest, 0.3f, 0.0f, 0.9f, 1.1f, 0.2f, 0.6f, 0.4f};
+        float expected[8];
+        for (int k = 0; k < 8; ++k) {
+            expected[k] = 100.0f * reference[k] / largest;
+        }
+        CMainVQProcessor::ScaleSpecPairs(reference, test, 8);
+        EXPECT_EQ(reference[1], 100.0f);
+        EXPECT_EQ(test[0], 100.0f);
+        EXPECT_LE(reference[4], 100.0f);
+        for (int k : {0, 2, 3, 5, 6, 7}) {
+            EXPECT_EQ(reference[k], expected[k]) << k;
+        }
+    }
+    float zeros[8] = {};
+    float other[8] = {};
+    CMainVQProcessor::ScaleSpecPairs(zeros, other, 8);
+    EXPECT_EQ(zeros[0], 0.0f);
 }
 
 TEST(FillSpecPiars, ALowPassedTestKeepsTheLowBandsAndLosesTheHighOnes) {
