@@ -1,9 +1,11 @@
 #include "fenq/CVoQuality.h"
 
+#include "fenq/FenqOutputs.h"
 #include "fenq/FenqTextFiles.h"
 #include "fenq/VQcmd.h"
 #include "fenq/engine/CSpecPairsWriter.h"
 #include "fenq/engine/QualityMappings.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,15 +30,8 @@ const char* SpecPairsMessage(int result) {
     }
 }
 
-// A spectrum-pairs file that cannot be written is skipped without a message: it does not
-// change the comparison's result.
-void WriteSpecPairsMessage(const char* path, const char* message) {
-    std::FILE* file = std::fopen(path, "w");
-    if (file != nullptr) {
-        std::fputs(message, file);
-        std::fclose(file);
-    }
-}
+const char* const kReasonsFile = "reasons file (-fau)";
+const char* const kPairsFile = "spectrum-pairs file (-specp)";
 
 }  // namespace
 
@@ -46,6 +41,15 @@ CVoQuality::~CVoQuality() {
 
 int CVoQuality::OnTestsCompareFiles(bool print) {
     const std::clock_t started = std::clock();
+    const TRunFile reasonsFile{kReasonsFile, m_InData.faultsReportFileName.c_str()};
+    const TRunFile pairsFile{kPairsFile, IsSpecPairsFileNamed() ? m_SpecPairsFileName : ""};
+    // An output over an input would destroy the recording being measured: refused before
+    // anything is read or written.
+    if (OutputNamesAnInput({reasonsFile, pairsFile},
+                           {{"the source file", m_InData.srcFileNameOpen.c_str()},
+                            {"the test file", m_InData.tstFileName.c_str()}})) {
+        return kStatusOutputIsInput;
+    }
     m_Engine.FLFini();
     m_Faults.Reset(m_IsJSONOutput);
     // The channels are chosen before the files are read (FLFini has emptied both stores).
@@ -55,7 +59,7 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
     } catch (const std::runtime_error&) {
         // Unreachable after FLFini; the comparison then runs on the channels chosen before.
     }
-    const bool withReasons = !m_InData.faultsReportFileName.IsEmpty();
+    const bool withReasons = !reasonsFile.path.empty();
     const int code =
         m_InData.GetFilesQuality(withReasons ? &m_Faults : nullptr, m_InData, m_Engine);
     if (code != VQE_NONE) {
@@ -71,18 +75,47 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
         PrintEstimates(percent);
     }
     AddQualityResultsToAnalyzer(percent);
-    WriteSpecPairs();
-    if (withReasons) {
-        // A report that cannot be written does not change the result.
-        m_Faults.WriteAnalysisData(m_InData.faultsReportFileName.c_str());
+    std::string pairsText;
+    const bool withPairs = PrepareSpecPairs(pairsText);
+
+    // Every output is written only once the run has all its results, so that a run that stops
+    // early (an echo finder failure) leaves earlier files as they were. The reasons file is
+    // checked now: without it the echo lists go to the console.
+    int status = 0;
+    tools::COutputFile reasons;
+    if (withReasons && !reasons.Open(reasonsFile.path)) {
+        ReportNotWritten(reasonsFile);
+        status = kStatusOutputNotWritten;
     }
+    std::string echoText;  // the lists that follow the text report in its file
     for (const EchoDataType kind : {kEchoSource, kEchoTest}) {
         if (kind == kEchoSource ? m_IsSrcEcho : m_IsTstEcho) {
             std::vector<EchoPoint> points;
             if (const int echo = OnEchoDetect(m_Engine, kind, points); echo != 0) {
                 return echo;
             }
-            PrintEcho(m_InData.faultsReportFileName.c_str(), kind, points);
+            if (reasons.Get() == nullptr) {
+                std::fputs(EchoListingText(kind, points).c_str(), stdout);
+            } else if (m_IsJSONOutput) {
+                m_Faults.AddEchoList(EchoListingFacts(kind, points));
+            } else {
+                echoText += EchoListingText(kind, points);
+            }
+        }
+    }
+    // The pairs file first: when both name one file, the reasons report is what it holds, as
+    // it always was.
+    if (withPairs && !WriteWholeFile(pairsFile, pairsText)) {
+        status = kStatusOutputNotWritten;
+    }
+    if (reasons.Get() != nullptr) {
+        const char* report = m_Faults.GetPAnalysisString();
+        const bool written = report != nullptr &&
+                             std::fprintf(reasons.Get(), "%s\n", report) >= 0 &&
+                             std::fputs(echoText.c_str(), reasons.Get()) >= 0 && reasons.Commit();
+        if (!written) {
+            ReportNotWritten(reasonsFile);
+            status = kStatusOutputNotWritten;
         }
     }
     if (m_IsTiming) {
@@ -90,7 +123,7 @@ int CVoQuality::OnTestsCompareFiles(bool print) {
             static_cast<double>(std::clock() - started) / static_cast<double>(CLOCKS_PER_SEC);
         std::printf("Calculating time %f sec.\n", seconds);
     }
-    return 0;
+    return status;
 }
 
 std::array<CVoQuality::TEstimate, 3> CVoQuality::ChosenEstimates(double percent) {
@@ -146,28 +179,43 @@ std::string CVoQuality::SpecPairsText(int result, const std::vector<float>& sour
     return text;
 }
 
-int CVoQuality::WriteSpecPairs() {
+bool CVoQuality::IsSpecPairsFileNamed() const {
+    return m_SpecPairsFileName != nullptr && m_SpecPairsFileName[0] != '\0';
+}
+
+bool CVoQuality::PrepareSpecPairs(std::string& text) {
     const int count = m_SpecPairsCount;
     std::vector<float> source;
     std::vector<float> test;
     const int result = FillSpecPairs(source, test);
-    const bool named = m_SpecPairsFileName != nullptr && m_SpecPairsFileName[0] != '\0';
-    if (named && count >= 8 && count <= 32) {
-        if (result != 0) {
-            WriteSpecPairsMessage(m_SpecPairsFileName, SpecPairsMessage(result));
-        } else if (m_IsJSONOutput) {
-            CSpecPairsWriter::WriteAsJson(m_SpecPairsFileName, source.data(), test.data(), count);
-            m_Faults.SetSpectPairs(source.data(), test.data(), count);
-        } else {
-            m_Faults.SetSpectPairs(source.data(), test.data(), count);
-            WriteSpecPairsMessage(m_SpecPairsFileName, SpecPairsText(result, source, test).c_str());
-        }
-    } else if (result != 0) {
-        if (named) {
-            WriteSpecPairsMessage(m_SpecPairsFileName, "Wrong number of spectrum pairs!\n");
-        }
-    } else {
+    const bool named = IsSpecPairsFileNamed();
+    if (result == 0) {
         m_Faults.SetSpectPairs(source.data(), test.data(), count);
+    }
+    if (!named || (result == 0 && (count < 8 || count > 32))) {
+        return false;
+    }
+    if (!m_IsJSONOutput) {
+        text = SpecPairsText(result, source, test);
+        return true;
+    }
+    if (result == 0 && CSpecPairsWriter::PairsAsJson(source.data(), test.data(), count, text)) {
+        return true;
+    }
+    // No pairs: the message of the text form, as JSON, so the file stays a JSON document.
+    std::string message =
+        result != 0 ? SpecPairsText(result, source, test) : SpecPairsMessage(result);
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    text = CSpecPairsWriter::ErrorAsJson(message);
+    return true;
+}
+
+int CVoQuality::WriteSpecPairs() {
+    std::string text;
+    if (PrepareSpecPairs(text) && !WriteWholeFile({kPairsFile, m_SpecPairsFileName}, text)) {
+        return kStatusOutputNotWritten;
     }
     return 0;
 }

@@ -30,6 +30,8 @@ public:
 
     // Mode handlers; each returns the exit status of its mode.
     int OnTestsCodecQuality();
+    // Files mode: 0, the engine's code, the echo finder's code, or a status of FenqOutputs.h
+    // (an output naming an input, a file that could not be written).
     int OnTestsCompareFiles(bool print);
     // Generate mode: dispatch on the "-sn" name; the header flag asks for a WAV header.
     int OnHSMGenerate(bool header);
@@ -40,6 +42,8 @@ public:
     // "-smp" one, printed as "Time = %f" and "Prob = %f" lines; 0, or -1 after the engine's
     // message (the record's time found is then -1.0).
     int OnTestsFindInFiles();
+    // Folder mode: 0, or a status of FenqOutputs.h (an output naming an input, a report that
+    // could not be written, a folder that does not open, no pair compared).
     int OnTestsCompareFolderFiles(bool print);
     // The "-h sndn" topic: the sound names of the speech-sound database; returns 0.
     int OnPrintSoundsNames();
@@ -119,9 +123,14 @@ public:
     std::array<TEstimate, 3> ChosenEstimates(double percent);
 
     // The spectrum pairs of the last comparison to the "-specp" file (text lines with decimal
-    // commas, or JSON with JSON output) and to the reasons collector; a file that cannot be
-    // written is skipped. Returns 0.
+    // commas, or JSON with JSON output) and to the reasons collector. Returns 0, or
+    // kStatusOutputNotWritten after the message naming a file that could not be written (left
+    // as it was).
     int WriteSpecPairs();
+    // The same pairs to the collector, and the file's content into text: false when no file is
+    // to be written.
+    bool PrepareSpecPairs(std::string& text);
+    bool IsSpecPairsFileNamed() const;
 
     // ---- Echo listing ----
 
@@ -153,9 +162,14 @@ public:
     // chunk without samples or too short for the delay range has no echo and is not read.
     int OnCheckChunkForEchoMono(const InputChunk& chunk, std::vector<EchoPoint>& points);
     // The list, appended to the named file or, without a name or when it does not open, on the
-    // console; every line ends with "\r\n".
+    // console; every line ends with "\r\n". Files mode writes the same text into the reasons
+    // file it commits (EchoListingText), or with JSON output the same list as a member of the
+    // report (EchoListingFacts).
     void PrintEcho(const std::string& reportName, EchoDataType kind,
                    const std::vector<EchoPoint>& points);
+    static std::string EchoListingText(EchoDataType kind, const std::vector<EchoPoint>& points);
+    static TFaultsEchoList EchoListingFacts(EchoDataType kind,
+                                            const std::vector<EchoPoint>& points);
 
     // Names (false: the text does not fit its buffer; nothing changed).
     bool SetSrcVoiceFileName(const char* name);

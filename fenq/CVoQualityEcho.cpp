@@ -25,6 +25,10 @@ constexpr float kLowPassStop = 3000.0f;
 constexpr float kLowPassAtt = 20.0f;
 constexpr float kMinDelayFloor = 0.00001f;  // points with a smaller delay are not listed
 
+const char* EchoFileName(CVoQuality::EchoDataType kind) {
+    return kind == CVoQuality::kEchoSource ? "source file" : "test file";
+}
+
 struct TFree {
     void operator()(float* p) const { std::free(p); }
 };
@@ -153,22 +157,45 @@ int CVoQuality::OnEchoDetect(CMainVQProcessor& engine, EchoDataType kind,
     return 0;
 }
 
+std::string CVoQuality::EchoListingText(EchoDataType kind, const std::vector<EchoPoint>& points) {
+    std::string text;
+    char line[256];
+    std::snprintf(line, sizeof(line), "Echo detected %d peaks for %s%s\r\n",
+                  static_cast<int>(points.size()), EchoFileName(kind), points.empty() ? "." : ":");
+    text += line;
+    for (const EchoPoint& point : points) {
+        if (point.delayMs > kMinDelayFloor) {
+            std::snprintf(line, sizeof(line),
+                          "  Channel: %d, chunk start: %d ms, echo delay : %d ms, echo level : %f "
+                          "dB \r\n",
+                          point.channel, static_cast<int>(point.startMs),
+                          static_cast<int>(point.delayMs), static_cast<double>(point.levelDb));
+            text += line;
+        }
+    }
+    return text;
+}
+
+TFaultsEchoList CVoQuality::EchoListingFacts(EchoDataType kind,
+                                             const std::vector<EchoPoint>& points) {
+    TFaultsEchoList list;
+    list.file = EchoFileName(kind);
+    list.peaks = static_cast<int>(points.size());
+    for (const EchoPoint& point : points) {
+        if (point.delayMs > kMinDelayFloor) {
+            list.listed.push_back({point.channel, static_cast<int>(point.startMs),
+                                   static_cast<int>(point.delayMs),
+                                   static_cast<double>(point.levelDb)});
+        }
+    }
+    return list;
+}
+
 void CVoQuality::PrintEcho(const std::string& reportName, EchoDataType kind,
                            const std::vector<EchoPoint>& points) {
     std::unique_ptr<std::FILE, TFileCloser> file;
     if (!reportName.empty()) {
         file.reset(std::fopen(reportName.c_str(), "a"));
     }
-    std::FILE* const out = file ? file.get() : stdout;
-    std::fprintf(out, "Echo detected %d peaks for %s%s\r\n", static_cast<int>(points.size()),
-                 kind == kEchoSource ? "source file" : "test file", points.empty() ? "." : ":");
-    for (const EchoPoint& point : points) {
-        if (point.delayMs > kMinDelayFloor) {
-            std::fprintf(out,
-                         "  Channel: %d, chunk start: %d ms, echo delay : %d ms, echo level : %f "
-                         "dB \r\n",
-                         point.channel, static_cast<int>(point.startMs),
-                         static_cast<int>(point.delayMs), static_cast<double>(point.levelDb));
-        }
-    }
+    std::fputs(EchoListingText(kind, points).c_str(), file ? file.get() : stdout);
 }

@@ -4,13 +4,16 @@
 
 #include "fenq/CVoQuality.h"
 
+#include "fenq/FenqOutputs.h"
 #include "fenq/FenqTextFiles.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,21 @@ bool JoinPath(CCodecQualityInData::TName& out, const char* folder, const char* e
     return out.Assign(path);
 }
 
+// The names of the folder's entries that hold `text` (a substring, not a suffix; an empty text
+// takes every entry), in the platform's listing order; false when the folder does not open.
+bool ListEntries(const std::string& folder, const char* text, std::vector<std::string>& names) {
+    const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
+    if (!dir) {
+        return false;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        if (std::strstr(entry->d_name, text) != nullptr) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void CVoQuality::PrintQualityFile(std::FILE* report, double percent) {
@@ -42,42 +60,87 @@ void CVoQuality::PrintQualityFile(std::FILE* report, double percent) {
 }
 
 int CVoQuality::OnTestsCompareFolderFiles(bool /*print*/) {
-    std::unique_ptr<std::FILE, TFileCloser> file;
-    if (!m_InData.filesReportFileName.IsEmpty()) {
-        file.reset(std::fopen(m_InData.filesReportFileName.c_str(), "w"));
-    }
-    std::FILE* const report = file.get();
-    std::FILE* const out = report != nullptr ? report : stdout;
-    // The header shows the flags as chosen; a row adds the percentage when it shows nothing else.
-    std::fprintf(out, "FName%s%s%s\n", m_IsOutPercent ? "\tPercent" : "", m_IsOutMOS ? "\tMOS" : "",
-                 m_IsOutPESQ ? "\tPESQ" : "");
+    const std::string srcFolder = m_InData.srcFilesFolder.c_str();
+    const std::string tstFolder = m_InData.tstFilesFolder.c_str();
+    const TRunFile reportFile{"folder report (-frep)", m_InData.filesReportFileName.c_str()};
+    const bool named = !reportFile.path.empty();
+    auto printHeader = [this](std::FILE* out) {
+        // The header shows the flags as chosen; a row adds the percentage when it shows nothing
+        // else.
+        std::fprintf(out, "FName%s%s%s\n", m_IsOutPercent ? "\tPercent" : "",
+                     m_IsOutMOS ? "\tMOS" : "", m_IsOutPESQ ? "\tPESQ" : "");
+    };
 
-    const std::unique_ptr<DIR, TDirCloser> dir(opendir(m_InData.srcFilesFolder.c_str()));
-    if (!dir) {
-        return 0;
-    }
-    const char* const extension = m_InData.filesExtension.c_str();
-    int count = 0;
-    while (const dirent* entry = readdir(dir.get())) {
-        const char* const name = entry->d_name;
-        if (std::strstr(name, extension) == nullptr) {
-            continue;
+    // The entries are taken before anything is written, so that a report or its temporary file
+    // in the source folder is never compared as a pair of its own.
+    std::vector<std::string> entries;
+    if (!ListEntries(srcFolder, m_InData.filesExtension.c_str(), entries)) {
+        if (!named) {
+            printHeader(stdout);
         }
-        const bool named =
-            JoinPath(m_InData.srcFileName, m_InData.srcFilesFolder.c_str(), name) &&
-            JoinPath(m_InData.srcFileNameOpen, m_InData.srcFilesFolder.c_str(), name) &&
-            JoinPath(m_InData.tstFileName, m_InData.tstFilesFolder.c_str(), name);
+        std::fprintf(stderr, "Error: the source folder '%s' cannot be opened.\n",
+                     srcFolder.c_str());
+        return kStatusFolderMissing;
+    }
+    std::vector<TRunFile> inputs;
+    for (const std::string& entry : entries) {
+        inputs.push_back({"a file of the source folder", srcFolder + "/" + entry});
+        inputs.push_back({"a file of the test folder", tstFolder + "/" + entry});
+    }
+    if (OutputNamesAnInput({reportFile}, inputs)) {
+        return kStatusOutputIsInput;
+    }
+
+    int status = 0;
+    tools::COutputFile file;
+    if (named && !file.Open(reportFile.path)) {
+        std::fprintf(stderr, "Error: the %s '%s' cannot be written; the rows go to the console.\n",
+                     reportFile.what, reportFile.path.c_str());
+        status = kStatusOutputNotWritten;
+    }
+    std::FILE* const report = file.Get();
+    std::FILE* const out = report != nullptr ? report : stdout;
+    printHeader(out);
+    const bool tstFolderOpens =
+        std::unique_ptr<DIR, TDirCloser>(opendir(tstFolder.c_str())) != nullptr;
+
+    // A quiet pair switches background subtraction off in the engine; each pair starts from
+    // the setting of the command line, so that its row does not depend on the pairs before it.
+    const bool backgroundSubtraction = m_Engine.GetOptions().isAvlProcessor;
+    int count = 0;
+    int compared = 0;
+    for (const std::string& entry : entries) {
+        const char* const name = entry.c_str();
+        const bool fits = JoinPath(m_InData.srcFileName, srcFolder.c_str(), name) &&
+                          JoinPath(m_InData.srcFileNameOpen, srcFolder.c_str(), name) &&
+                          JoinPath(m_InData.tstFileName, tstFolder.c_str(), name);
         m_Engine.FLFini();
         m_Faults.Reset(m_IsJSONOutput);
-        const int code = named ? m_InData.GetFilesQuality(nullptr, m_InData, m_Engine) : -1;
+        m_Engine.EnableAvlProcessor(backgroundSubtraction);
+        const int code = fits ? m_InData.GetFilesQuality(nullptr, m_InData, m_Engine) : -1;
         std::fputs(name, out);
         if (code != 0) {
             std::fputs("\tError: Can't calculate Quality!\n", out);
         } else {
             PrintQualityFile(report, m_InData.resultPercent);
+            ++compared;
         }
         ++count;
     }
     std::printf("%i files are processed!\n", count);
-    return 0;
+
+    if (!tstFolderOpens) {
+        std::fprintf(stderr, "Error: the test folder '%s' cannot be opened.\n", tstFolder.c_str());
+        return kStatusFolderMissing;
+    }
+    if (compared == 0) {
+        std::fprintf(stderr, "Error: no pair of files could be compared.\n");
+        return kStatusNoPairCompared;
+    }
+    // Only a run that compared its pairs replaces an earlier report.
+    if (report != nullptr && !file.Commit()) {
+        ReportNotWritten(reportFile);
+        status = kStatusOutputNotWritten;
+    }
+    return status;
 }

@@ -1,10 +1,13 @@
 // Generate mode and the sound-names help topic of the application object: artificial speech,
 // one speech sound or one band-noise model written as raw 16-bit mono PCM at 8000 Hz (a 44-byte
 // WAV header first only when asked). Every write and the close are checked: a short write is
-// reported as a failure, never as success.
+// reported as a failure, never as success. The signal goes to a temporary file that replaces
+// the named one only once the signal is whole, so a failure leaves an earlier file as it was.
 
 #include "fenq/CVoQuality.h"
+#include "fenq/FenqOutputs.h"
 #include "fenq/synthesis/CInformationBase.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,13 +29,13 @@ const char* const kNoSignalText = "Error: The test signal can't be synthesized o
 class CSignalFile {
 public:
     CSignalFile(const char* path, bool header) : m_Header(header) {
-        m_File = std::fopen(path, "wb");
+        if (m_Output.Open(path)) {
+            m_File = m_Output.Get();
+        }
         if (m_File != nullptr && m_Header) {
             WriteHeader(0);
         }
     }
-
-    ~CSignalFile() { Close(); }
 
     CSignalFile(const CSignalFile&) = delete;
     CSignalFile& operator=(const CSignalFile&) = delete;
@@ -52,19 +55,21 @@ public:
         return m_Ok;
     }
 
-    // True when every write and the close succeeded.
-    bool Close() {
+    // Moves the signal into place when it was made and every write succeeded: true when that
+    // and the close succeeded. Otherwise the named file is left as it was.
+    bool Close(bool made) {
         if (m_File == nullptr) {
-            return m_Ok;
+            return false;
         }
-        if (m_Header && m_Ok) {
+        if (made && m_Ok && m_Header) {
             m_Ok = std::fseek(m_File, 0, SEEK_SET) == 0 && WriteHeader(m_Bytes);
         }
-        if (std::fclose(m_File) != 0) {
-            m_Ok = false;
-        }
         m_File = nullptr;
-        return m_Ok;
+        if (!made || !m_Ok) {
+            m_Output.Discard();
+            return false;
+        }
+        return m_Output.Commit();
     }
 
 private:
@@ -98,7 +103,8 @@ private:
         return m_Ok;
     }
 
-    std::FILE* m_File = nullptr;
+    tools::COutputFile m_Output;
+    std::FILE* m_File = nullptr;  // the output's stream while it is being written
     bool m_Header;
     bool m_Ok = true;
     std::size_t m_Bytes = 0;
@@ -107,7 +113,7 @@ private:
 // Closes the file and prints the outcome: the success message only when the signal was made and
 // every write and the close succeeded. Returns the generator's result, 0 or -1.
 int Finish(CSignalFile& file, bool made) {
-    const bool ok = file.Close() && made;
+    const bool ok = file.Close(made);
     std::printf("%s\n", ok ? kSuccessText : kNoSignalText);
     return ok ? 0 : -1;
 }
@@ -132,6 +138,14 @@ double SecondsSince(std::clock_t started) {
 }  // namespace
 
 int CVoQuality::OnHSMGenerate(bool header) {
+    // Generate mode reads no file, but an output over a file named as an input on the same
+    // command line is a slip that would destroy it.
+    if (OutputNamesAnInput({{"output file (-dst)", m_OutFileName.c_str()}},
+                           {{"the source file", m_InData.srcFileNameOpen.c_str()},
+                            {"the test file", m_InData.tstFileName.c_str()}})) {
+        std::printf("%s\n", kOpenErrorText);
+        return -1;
+    }
     const char* name = m_PhonemeName.c_str();
     if (std::strcmp(name, "all-speech") == 0) {
         return OnHSMGenerateAllSpeech(header);

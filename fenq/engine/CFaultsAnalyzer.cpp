@@ -2,11 +2,13 @@
 
 #include "fenq/engine/CFaultsAnalyzer_internal.h"
 #include "libs/sources/common/SNRToMOS.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace faults_internal;
 
@@ -249,6 +251,10 @@ void CFaultsAnalyzer::SetQualityValuePESQ(double value) {
     mFacts.pesqSet = true;
 }
 
+void CFaultsAnalyzer::AddEchoList(TFaultsEchoList list) {
+    mFacts.echoLists.push_back(std::move(list));
+}
+
 double CFaultsAnalyzer::CalculateBaseMOSbySNR(double snr) { return SNRToMOSDegradation(snr); }
 
 double CFaultsAnalyzer::CalculateMOSbySNR(double snr) { return SNRToMOS(snr); }
@@ -272,9 +278,9 @@ void CFaultsAnalyzer::DeriveReportValues() {
     }
 }
 
-char* CFaultsAnalyzer::NewReportText() {
+char* CFaultsAnalyzer::NewReportText(std::size_t size) {
     std::vector<char>().swap(mReportText);
-    mReportText.assign(kReportTextSize, '\0');
+    mReportText.assign(std::max(size, kReportTextSize), '\0');
     return mReportText.data();
 }
 
@@ -335,15 +341,12 @@ const char* CFaultsAnalyzer::GetPAnalysisString() {
 }
 
 bool CFaultsAnalyzer::WriteAnalysisData(const char* path) {
-    if (!PrepareFaultsString() || mReportText.empty() || path == nullptr) {
+    if (path == nullptr || !PrepareFaultsString() || mReportText.empty()) {
         return false;
     }
-    std::FILE* file = std::fopen(path, "w+");
-    if (file == nullptr) {
-        return false;
-    }
-    // A short write or a failed close (a full disk) is a failure too, not a written report.
-    const bool written = std::fprintf(file, "%s\n", mReportText.data()) >= 0;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    // Written whole or not at all: a full disk or a failed move leaves an earlier report as it
+    // was.
+    tools::COutputFile file;
+    return file.Open(path) && std::fprintf(file.Get(), "%s\n", mReportText.data()) >= 0 &&
+           file.Commit();
 }

@@ -68,6 +68,21 @@ struct TFaultsSignalFacts {
 
 constexpr int kFaultsMaxPairs = 128;
 
+// One echo of the application's echo listing, as the listing prints it.
+struct TFaultsEchoPeak {
+    int channel = 0;
+    int chunkStartMs = 0;  // truncated to whole ms
+    int delayMs = 0;       // truncated to whole ms
+    double levelDb = 0.0;
+};
+
+// The echo listing of one recording: every echo found is counted, those with a delay are listed.
+struct TFaultsEchoList {
+    std::string file;  // "source file" or "test file"
+    int peaks = 0;
+    std::vector<TFaultsEchoPeak> listed;
+};
+
 // Everything one comparison hands to the collector; construction gives the defaults of Reset.
 struct TFaultsFacts {
     TFaultsBandLoss low;      // below 1000 Hz
@@ -103,6 +118,10 @@ struct TFaultsFacts {
     bool mosSet = false;
     double pesq = 0.0;
     bool pesqSet = false;
+
+    // The echo listings of a run with JSON output, in the order they were made; only the JSON
+    // form carries them (the text form has the listing appended after it by the application).
+    std::vector<TFaultsEchoList> echoLists;
 };
 
 class CFaultsAnalyzer {
@@ -155,6 +174,7 @@ public:
     void SetQualityValuePercent(double value);
     void SetQualityValueMOS(double value);
     void SetQualityValuePESQ(double value);
+    void AddEchoList(TFaultsEchoList list);
 
     // Reports. WriteAnalysisData prepares the report in the chosen form and writes it with one
     // added newline; false when the preparation fails or the file cannot be written.
@@ -195,8 +215,9 @@ private:
     // Derivations shared by both forms: durationRatio, delayDifference and, once, the band sums
     // divided by bandGroups.
     void DeriveReportValues();
-    // Frees the old report text and returns a new zero-filled block.
-    char* NewReportText();
+    // Frees the old report text and returns a new zero-filled block of kReportTextSize bytes, or
+    // of `size` when that is more.
+    char* NewReportText(std::size_t size = 0);
 
     TFaultsFacts mFacts;
     bool mJSON = false;

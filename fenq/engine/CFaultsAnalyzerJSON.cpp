@@ -110,6 +110,28 @@ rapidjson::Document CFaultsAnalyzer::AssembleDataToRJsonDoc() {
         }
         report.AddMember("QualityResults", results, allocator);
     }
+
+    // The echo listing, when it belongs in this report rather than after it.
+    if (!mFacts.echoLists.empty()) {
+        rapidjson::Value lists(rapidjson::kArrayType);
+        for (const TFaultsEchoList& list : mFacts.echoLists) {
+            rapidjson::Value item(rapidjson::kObjectType);
+            item.AddMember("File", rapidjson::Value(list.file.c_str(), allocator), allocator);
+            item.AddMember("PeaksNumber", list.peaks, allocator);
+            rapidjson::Value peaks(rapidjson::kArrayType);
+            for (const TFaultsEchoPeak& peak : list.listed) {
+                rapidjson::Value p(rapidjson::kObjectType);
+                p.AddMember("Channel", peak.channel, allocator);
+                p.AddMember("ChunkStartMs", peak.chunkStartMs, allocator);
+                p.AddMember("EchoDelayMs", peak.delayMs, allocator);
+                p.AddMember("EchoLevelDb", CSpecPairsWriter::Number(peak.levelDb), allocator);
+                peaks.PushBack(p, allocator);
+            }
+            item.AddMember("Peaks", peaks, allocator);
+            lists.PushBack(item, allocator);
+        }
+        report.AddMember("EchoListing", lists, allocator);
+    }
     return report;
 }
 
@@ -131,11 +153,12 @@ bool CFaultsAnalyzer::PrepareFaultsStringJSON() {
     rapidjson::Document document;
     document.SetObject();
     std::string text;
-    if (SaveFaultsTo(&document) != 0 || !CSpecPairsWriter::Serialise(document, text) ||
-        text.size() > kReportTextSize - 1) {
+    if (SaveFaultsTo(&document) != 0 || !CSpecPairsWriter::Serialise(document, text)) {
         return false;  // no report text: nothing is written
     }
-    char* block = NewReportText();
+    // The report's own members stay far below the block's size; a long echo listing inside it
+    // is given a block large enough rather than losing the report.
+    char* block = NewReportText(text.size() + 1);
     std::memcpy(block, text.data(), text.size());
     return true;
 }

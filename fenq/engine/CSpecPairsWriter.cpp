@@ -1,5 +1,7 @@
 #include "fenq/engine/CSpecPairsWriter.h"
 
+#include "libs/sources/common/Tools/OutputFile.h"
+
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -66,22 +68,37 @@ int CSpecPairsWriter::SavePairsTo(rapidjson::Value* object,
     return 0;
 }
 
-int CSpecPairsWriter::WriteAsJson(const char* path, const float* reference, const float* test,
-                                  int n) {
-    std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (file == nullptr) {
-        return kCannotOpen;
-    }
+bool CSpecPairsWriter::PairsAsJson(const float* reference, const float* test, int n,
+                                   std::string& text) {
     rapidjson::Document document;
     document.SetObject();
+    return SavePairsTo(&document, document.GetAllocator(), reference, test, n) == 0 &&
+           Serialise(document, text);
+}
+
+std::string CSpecPairsWriter::ErrorAsJson(const std::string& message) {
+    rapidjson::Document document;
+    document.SetObject();
+    rapidjson::Document::AllocatorType& allocator = document.GetAllocator();
+    SavePairsTo(&document, allocator, nullptr, nullptr, 0);
+    document["SpectrumPairs"].AddMember("Error", rapidjson::Value(message.c_str(), allocator),
+                                        allocator);
     std::string text;
-    if (SavePairsTo(&document, document.GetAllocator(), reference, test, n) != 0 ||
-        !Serialise(document, text)) {
-        std::fclose(file);
+    Serialise(document, text);  // strings and integers only: the writer takes them all
+    return text;
+}
+
+int CSpecPairsWriter::WriteAsJson(const char* path, const float* reference, const float* test,
+                                  int n) {
+    tools::COutputFile file;
+    if (path == nullptr || !file.Open(path)) {
+        return kCannotOpen;
+    }
+    std::string text;
+    if (!PairsAsJson(reference, test, n, text)) {
         return kCannotAssemble;
     }
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), file);
-    // A failed close (a full disk) loses the buffered text as surely as a short write.
-    const bool closed = std::fclose(file) == 0;
-    return written == text.size() && closed ? kWritten : kShortWrite;
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), file.Get());
+    // A failed close or move (a full disk) loses the text as surely as a short write.
+    return written == text.size() && file.Commit() ? kWritten : kShortWrite;
 }

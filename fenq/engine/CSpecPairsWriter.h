@@ -19,8 +19,14 @@ public:
         kShortWrite = 3,  // fewer bytes reached the file than the text holds
     };
 
-    // The file {"SpectrumPairs": {...}}, without a newline after the closing brace.
+    // The file {"SpectrumPairs": {...}}, without a newline after the closing brace. It is
+    // written whole or not at all: a failed write leaves an earlier file as it was.
     static int WriteAsJson(const char* path, const float* reference, const float* test, int n);
+    // The text of that file; false when the writer refuses a value.
+    static bool PairsAsJson(const float* reference, const float* test, int n, std::string& text);
+    // The file's form for a comparison that gave no pairs: {"SpectrumPairs": {"PairsNumber": 0,
+    // "Pairs": [], "Error": message}}, without a newline after the closing brace.
+    static std::string ErrorAsJson(const std::string& message);
     // Adds "SpectrumPairs" with the pairs object to `object` (an object of the document that
     // owns `allocator`); 1 when object is null (nothing added), else 0.
     static int SavePairsTo(rapidjson::Value* object, rapidjson::Document::AllocatorType& allocator,

@@ -1,6 +1,7 @@
 #include "fenq/synthesis/CSignalBands.h"
 
 #include "libs/sources/common/CFIRFilter.h"
+#include "libs/sources/common/Tools/OutputFile.h"
 #include "libs/sources/common/Tools/SampleSaturation.h"
 
 #include <algorithm>
@@ -144,17 +145,18 @@ bool CSignalBands::WriteSignalSamples(const char* path, int model, int rate) {
     if (path == nullptr || m == nullptr || rate < 1 || rate > INT_MAX / 1000) {
         return false;
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
+    // Moved into place only when whole: a failure leaves an earlier file as it was.
+    tools::COutputFile output;
+    if (!output.Open(path)) {
         return false;
     }
+    std::FILE* const file = output.Get();
     CBandRenderer renderer(*this);
     const bool rendered = renderer.Render(*m, rate, [&](const std::int16_t* samples, int n) {
         return std::fwrite(samples, sizeof(std::int16_t), static_cast<std::size_t>(n), file) ==
                static_cast<std::size_t>(n);
     });
-    const bool closed = std::fclose(file) == 0;
-    return rendered && closed;
+    return rendered && output.Commit();
 }
 
 void CSignalBands::InitModulator(const TModulationStep& step, int rate) {

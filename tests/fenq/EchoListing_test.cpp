@@ -8,6 +8,7 @@
 #include "tests/support/FenqSignals.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <cmath>
 #include <cstdio>
@@ -92,6 +93,69 @@ TEST(EchoListing, TheAddedEchoOfTheTestRecordingAndNoneInTheSource) {
         EXPECT_FALSE(p.delayMs >= 110 && p.delayMs <= 130) << p.delayMs;
         EXPECT_LT(p.levelDb, -15.0);
     }
+}
+
+// With JSON output the lists are a member of the report, so the file stays one JSON document:
+// "EchoListing", one object per listed file in the listing's order, with the header's count and
+// the listed echoes of the text form. A reasons file that does not open sends the lists to the
+// console, and the run ends with the status of a file not written.
+TEST(EchoListing, WithJSONOutputTheListsAreInsideTheReport) {
+    if (!std::ifstream(kEcho + "/tst.wav").good()) {
+        GTEST_SKIP() << "no recordings in " << kEcho << " (espeak-ng or sox missing)";
+    }
+    const std::vector<std::string> base = {
+        "-nologo",          "-mode",     "files", "-src",      "file", kEcho + "/src.wav", "-tstf",
+        kEcho + "/tst.wav", "-echo-src", "on",    "-echo-tst", "on"};
+    auto run = [&base](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunLocalMain(args);
+    };
+    TTempFile text("reasons.txt");
+    TTempFile json("reasons.json");
+    const TMainRun textRun = run({"-fau", text.path()});
+    const TMainRun jsonRun = run({"-fau", json.path(), "-output", "json"});
+    EXPECT_EQ(textRun.status, 0);
+    EXPECT_EQ(jsonRun.status, 0);
+    EXPECT_EQ(jsonRun.output, textRun.output);
+    const std::string listing = ReadText(text.path());
+    const std::string report = ReadText(json.path());
+    EXPECT_EQ(report.find("Echo detected"), std::string::npos);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.substr(report.size() - 2), "}\n");
+    rapidjson::Document d;
+    d.Parse(report.c_str());
+    ASSERT_FALSE(d.HasParseError()) << report.substr(0, 200);
+    ASSERT_TRUE(d.IsObject() && d.HasMember("FenqReport"));
+    const rapidjson::Value& lists = d["FenqReport"]["EchoListing"];
+    ASSERT_TRUE(lists.IsArray());
+    ASSERT_EQ(lists.Size(), 2u);
+    const char* const files[] = {"source file", "test file"};
+    for (rapidjson::SizeType i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        const rapidjson::Value& list = lists[i];
+        EXPECT_STREQ(list["File"].GetString(), files[i]);
+        const std::size_t at = listing.find(std::string(" peaks for ") + files[i]);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t start = listing.rfind("Echo detected ", at) + 14;
+        EXPECT_EQ(list["PeaksNumber"].GetInt(), std::stoi(listing.substr(start, at - start)));
+        const std::vector<TListed> listed =
+            ListAfter(listing, std::string(" peaks for ") + files[i] + ":\r\n");
+        ASSERT_EQ(list["Peaks"].Size(), listed.size());
+        for (rapidjson::SizeType k = 0; k < list["Peaks"].Size(); ++k) {
+            const rapidjson::Value& peak = list["Peaks"][k];
+            EXPECT_EQ(peak["Channel"].GetInt(), listed[k].channel);
+            EXPECT_EQ(peak["ChunkStartMs"].GetInt(), listed[k].startMs);
+            EXPECT_EQ(peak["EchoDelayMs"].GetInt(), listed[k].delayMs);
+            EXPECT_NEAR(peak["EchoLevelDb"].GetDouble(), listed[k].levelDb, 5e-7);
+        }
+    }
+
+    const TMainRun console = run({"-fau", "/nonexistent/dir/r.json", "-output", "json"});
+    EXPECT_EQ(console.status, 121);
+    EXPECT_EQ(console.output, textRun.output + listing.substr(listing.find("Echo detected ")));
+    EXPECT_EQ(console.errors,
+              "Error: the reasons file (-fau) '/nonexistent/dir/r.json' cannot be written.\n");
 }
 
 // Seeded noise with a copy of itself delayed by delayMs at half amplitude.

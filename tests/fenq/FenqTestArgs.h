@@ -38,15 +38,18 @@ private:
 
 struct TMainRun {
     int status;
-    std::string output;
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 // Runs the whole start-up in this process and returns its status and console output.
 inline TMainRun RunLocalMain(std::vector<std::string> args) {
     TArgs a(std::move(args));
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status = local_main(a.argc(), a.argv());
-    return {status, testing::internal::GetCapturedStdout()};
+    std::string errors = testing::internal::GetCapturedStderr();
+    return {status, testing::internal::GetCapturedStdout(), std::move(errors)};
 }
 
 inline std::string CapturedCmdError(int code) {

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -371,28 +372,135 @@ TEST(FilesMode, SpectrumPairsWithoutSpectraLeaveTheirMessageInTheFile) {
     TTempFile pairs("pairs.txt");
     TTempFile reasons("reasons.json");
     // Naturalness runs no pass: there are no spectra to read.
-    const TMainRun run =
-        Files(files.source.path(), files.test.path(),
-              {"-qt", "naturalness", "-specp", "8", pairs.path(), "-fau", reasons.path(),
-               "-output", "json"});
-    EXPECT_EQ(run.status, 0);
+    const TMainRun text = Files(files.source.path(), files.test.path(),
+                                {"-qt", "naturalness", "-specp", "8", pairs.path()});
+    EXPECT_EQ(text.status, 0);
     EXPECT_EQ(ReadText(pairs.path()), "Source file is too short!\n");
+    // With JSON output the file stays a JSON document, and the message is its "Error".
+    const TMainRun json = Files(files.source.path(), files.test.path(),
+                                {"-qt", "naturalness", "-specp", "8", pairs.path(), "-fau",
+                                 reasons.path(), "-output", "json"});
+    EXPECT_EQ(json.status, 0);
+    const rapidjson::Document d = fenq_reports::Parse(ReadText(pairs.path()));
+    ASSERT_TRUE(d.IsObject() && d.HasMember("SpectrumPairs")) << ReadText(pairs.path());
+    const rapidjson::Value& p = d["SpectrumPairs"];
+    EXPECT_EQ(p["PairsNumber"].GetInt(), 0);
+    EXPECT_EQ(p["Pairs"].Size(), 0u);
+    EXPECT_STREQ(p["Error"].GetString(), "Source file is too short!");
     const rapidjson::Document r = fenq_reports::Parse(ReadText(reasons.path()));
     ASSERT_TRUE(r.IsObject() && r.HasMember("FenqReport"));
     EXPECT_FALSE(r["FenqReport"].HasMember("SpectrumPairs"));
 }
 
-TEST(FilesMode, ASpectrumPairsFileThatCannotBeWrittenIsSkippedSilently) {
+// A reasons or spectrum-pairs file that cannot be written (missing folder, a directory, a full
+// disk): the quality lines stay, a message names the file on stderr, and the run ends with 121.
+TEST(FilesMode, AnOutputFileThatCannotBeWrittenEndsWithItsOwnStatus) {
     const TWave x = Speech();
     TPair files(x, x);
+    const std::string quality =
+        "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n";
+    const std::string folder = testing::TempDir();
     for (const char* format : {"txt", "json"}) {
-        SCOPED_TRACE(format);
-        const TMainRun run = Files(files.source.path(), files.test.path(),
-                                   {"-specp", "16", "/nonexistent-dir-fenq/pairs.txt", "-output",
-                                    format});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, "File Quality is \n\tPercent value\t100.00\n\tMOS value    \t5.00\n");
+        for (const std::string& path :
+             {std::string("/nonexistent-dir-fenq/out.txt"), folder, std::string("/dev/full")}) {
+            SCOPED_TRACE(std::string(format) + " " + path);
+            const TMainRun reasons =
+                Files(files.source.path(), files.test.path(), {"-fau", path, "-output", format});
+            EXPECT_EQ(reasons.status, 121);
+            EXPECT_EQ(reasons.output, quality);
+            EXPECT_EQ(reasons.errors,
+                      "Error: the reasons file (-fau) '" + path + "' cannot be written.\n");
+            const TMainRun pairs = Files(files.source.path(), files.test.path(),
+                                         {"-specp", "16", path, "-output", format});
+            EXPECT_EQ(pairs.status, 121);
+            EXPECT_EQ(pairs.output, quality);
+            EXPECT_EQ(pairs.errors, "Error: the spectrum-pairs file (-specp) '" + path +
+                                        "' cannot be written.\n");
+        }
     }
+    // Both at once: both are named, and a writable one is still written.
+    TTempFile good("reasons.txt");
+    const TMainRun both = Files(files.source.path(), files.test.path(),
+                                {"-fau", good.path(), "-specp", "8", "/dev/full"});
+    EXPECT_EQ(both.status, 121);
+    EXPECT_NE(ReadText(good.path()).find("Value Name"), std::string::npos);
+}
+
+// A run that fails leaves earlier reasons and pairs files byte for byte and creates none.
+TEST(FilesMode, AFailedComparisonLeavesEarlierOutputFilesAsTheyWere) {
+    const TWave x = Speech();
+    TWave y = x;
+    y.resize(20000);  // too short to compare
+    TPair files(x, y);
+    TTempFile reasons("reasons.txt");
+    TTempFile pairs("pairs.txt");
+    { std::ofstream(reasons.path()) << "earlier reasons\n"; }
+    { std::ofstream(pairs.path()) << "earlier pairs\n"; }
+    TTempFile fresh("fresh.txt");
+    for (const std::vector<std::string>& outputs :
+         {std::vector<std::string>{"-fau", reasons.path(), "-specp", "8", pairs.path()},
+          std::vector<std::string>{"-fau", fresh.path(), "-output", "json"}}) {
+        const TMainRun run = Files(files.source.path(), files.test.path(), outputs);
+        EXPECT_EQ(run.status, 13);  // the test file's sound data is too short
+    }
+    EXPECT_EQ(ReadText(reasons.path()), "earlier reasons\n");
+    EXPECT_EQ(ReadText(pairs.path()), "earlier pairs\n");
+    EXPECT_FALSE(std::ifstream(fresh.path()).good());
+}
+
+// The slips that would have an output destroy a recording: every spelling of an input's path
+// as the reasons or spectrum-pairs file is refused before anything is read or written, with
+// status 120, and both recordings keep every byte.
+TEST(FilesMode, AnOutputThatNamesAnInputIsRefusedBeforeAnythingIsWritten) {
+    const TWave x = Speech();
+    TWave y = x;
+    AddNoise(y, 300.0, 2);
+    TPair files(x, y);
+    const std::string source = files.source.path();
+    const std::string test = files.test.path();
+    const std::string sourceBytes = ReadText(source);
+    const std::string testBytes = ReadText(test);
+    TTempFile hard("hard.wav");
+    TTempFile soft("soft.wav");
+    ASSERT_EQ(link(test.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink(test.c_str(), soft.c_str()), 0);
+    const std::string folder = test.substr(0, test.rfind('/'));
+    const std::string dotted = folder + "/./" + test.substr(test.rfind('/') + 1);
+
+    struct TCase {
+        std::vector<std::string> outputs;
+        std::string named;  // the output path as the message names it
+        const char* what;
+        const char* input;
+    };
+
+    const TCase cases[] = {
+        {{"-fau", test}, test, "reasons file (-fau)", "the test file"},
+        {{"-fau", source}, source, "reasons file (-fau)", "the source file"},
+        {{"-specp", "8", test}, test, "spectrum-pairs file (-specp)", "the test file"},
+        {{"-specp", "16", source, "-output", "json"},
+         source,
+         "spectrum-pairs file (-specp)",
+         "the source file"},
+        {{"-fau", hard.path()}, hard.path(), "reasons file (-fau)", "the test file"},
+        {{"-fau", soft.path()}, soft.path(), "reasons file (-fau)", "the test file"},
+        {{"-fau", dotted, "-echo-tst", "on"}, dotted, "reasons file (-fau)", "the test file"},
+        {{"-fau", "/tmp/fenq-absent.txt", "-specp", "8", test},
+         test,
+         "spectrum-pairs file (-specp)",
+         "the test file"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.named);
+        const TMainRun run = Files(source, test, c.outputs);
+        EXPECT_EQ(run.status, 120);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, std::string("Error: the ") + c.what + " '" + c.named + "' names " +
+                                  c.input + "; nothing is written.\n");
+        EXPECT_EQ(ReadText(source), sourceBytes);
+        EXPECT_EQ(ReadText(test), testBytes);
+    }
+    EXPECT_FALSE(std::ifstream("/tmp/fenq-absent.txt").good());
 }
 
 // A copy of a WAV file changed by a sox effect; false when sox is not there or fails.

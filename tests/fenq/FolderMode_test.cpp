@@ -172,15 +172,202 @@ TEST(FolderMode, TheReportFileTakesHeaderAndRowsAndTheConsoleTheCount) {
     }
 }
 
-TEST(FolderMode, AReportThatCannotBeOpenedAndAFolderThatCannotBeListed) {
+// A folder of its own for one test, holding files only; removed with them at the end.
+class TTempFolder {
+public:
+    explicit TTempFolder(const std::string& name) : m_Base(name) {
+        EXPECT_EQ(mkdir(path().c_str(), 0755), 0);
+    }
+
+    ~TTempFolder() {
+        for (const std::string& name : Listed(path(), "")) {
+            if (name != "." && name != "..") {
+                std::remove((path() + "/" + name).c_str());
+            }
+        }
+    }
+
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::string& path() const { return m_Base.path(); }
+
+    std::string Put(const std::string& name, const std::string& bytes) const {
+        const std::string file = path() + "/" + name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+private:
+    TTempFile m_Base;
+};
+
+const char kHeader[] = "FName\tPercent\tMOS\n";
+const char kNoPair[] = "Error: no pair of files could be compared.\n";
+
+// A run that cannot compare: a folder that does not open, or not one pair with a result. Each
+// ends with its own status and message, keeps the console lines, and leaves a report file as it
+// was (or does not create it).
+TEST(FolderMode, ARunWithoutResultsEndsWithItsOwnStatusAndLeavesTheReportAsItWas) {
     REQUIRE_RECORDINGS();
-    const TMainRun console = Folder(kSrc, "p3.wav.bak", kTst, {"-frep", "/nonexistent/r.txt"});
-    EXPECT_EQ(console.status, 0);
-    EXPECT_EQ(console.output,
-              "FName\tPercent\tMOS\np3.wav.bak\t100,00\t5,00\n1 files are processed!\n");
-    const TMainRun missing = Folder("/nonexistent/folder", ".wav", kTst);
-    EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(missing.output, "FName\tPercent\tMOS\n");
+
+    struct TCase {
+        const char* name;
+        std::string src;
+        std::string extension;
+        std::string tst;
+        std::string rows;     // after the header; the console without "-frep"
+        std::string counted;  // the console with "-frep"
+        int status;
+        std::string errors;
+    };
+
+    const TCase cases[] = {
+        {"no source folder", "/nonexistent/folder", ".wav", kTst, "", "", 122,
+         "Error: the source folder '/nonexistent/folder' cannot be opened.\n"},
+        {"no test folder", kSrc, "p3.wav.bak", "/nonexistent/tst",
+         std::string("p3.wav.bak") + kError + "\n1 files are processed!\n",
+         "1 files are processed!\n", 122,
+         "Error: the test folder '/nonexistent/tst' cannot be opened.\n"},
+        {"every pair fails", kSrc, "short", kTst,
+         std::string("short.wav") + kError + "\n1 files are processed!\n",
+         "1 files are processed!\n", 123, kNoPair},
+        {"no entry matches", kSrc, ".none", kTst, "0 files are processed!\n",
+         "0 files are processed!\n", 123, kNoPair},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMainRun console = Folder(c.src, c.extension, c.tst);
+        EXPECT_EQ(console.status, c.status);
+        EXPECT_EQ(console.output, kHeader + c.rows);
+        EXPECT_EQ(console.errors, c.errors);
+
+        TTempFile report("report.txt");
+        { std::ofstream(report.path()) << "old\n"; }
+        const TMainRun kept = Folder(c.src, c.extension, c.tst, {"-frep", report.path()});
+        EXPECT_EQ(kept.status, c.status);
+        EXPECT_EQ(kept.errors, c.errors);
+        EXPECT_EQ(ReadText(report.path()), "old\n");
+        EXPECT_EQ(kept.output, c.counted);
+
+        TTempFile fresh("fresh.txt");
+        Folder(c.src, c.extension, c.tst, {"-frep", fresh.path()});
+        EXPECT_FALSE(std::ifstream(fresh.path()).good());
+    }
+}
+
+TEST(FolderMode, AReportThatCannotBeWrittenEndsWithItsOwnStatus) {
+    REQUIRE_RECORDINGS();
+    const std::string rows = "p3.wav.bak\t100,00\t5,00\n1 files are processed!\n";
+    const std::string folder = testing::TempDir();
+    // A report that does not open: the rows go to the console.
+    for (const std::string& path : {std::string("/nonexistent/r.txt"), folder}) {
+        SCOPED_TRACE(path);
+        const TMainRun run = Folder(kSrc, "p3.wav.bak", kTst, {"-frep", path});
+        EXPECT_EQ(run.status, 121);
+        EXPECT_EQ(run.output, kHeader + rows);
+        EXPECT_EQ(run.errors, "Error: the folder report (-frep) '" + path +
+                                  "' cannot be written; the rows go to the console.\n");
+    }
+    const TMainRun full = Folder(kSrc, "p3.wav.bak", kTst, {"-frep", "/dev/full"});
+    EXPECT_EQ(full.status, 121);
+    EXPECT_EQ(full.output, "1 files are processed!\n");
+    EXPECT_EQ(full.errors, "Error: the folder report (-frep) '/dev/full' cannot be written.\n");
+}
+
+// Slips that would have the report destroy a recording: a report named like a file that the
+// run reads, in the source or the test folder, by any spelling of its path.
+TEST(FolderMode, AReportThatNamesAFileTheRunReadsIsRefused) {
+    REQUIRE_RECORDINGS();
+    const TTempFolder src("src");
+    const TTempFolder tst("tst");
+    const std::string wave = ReadText(kSrc + "/p3.wav");
+    const std::string source = src.Put("a.wav", wave);
+    const std::string test = tst.Put("a.wav", wave);
+    const std::string notes = src.Put("notes.txt", "notes\n");
+    const std::string folderName = src.path().substr(src.path().rfind('/') + 1);
+
+    struct TCase {
+        std::string report;
+        const char* what;
+    };
+
+    const TCase cases[] = {
+        {source, "a file of the source folder"},
+        {test, "a file of the test folder"},
+        {src.path() + "/../" + folderName + "/./a.wav", "a file of the source folder"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.report);
+        const TMainRun run = Folder(src.path(), ".wav", tst.path(), {"-frep", c.report});
+        EXPECT_EQ(run.status, 120);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "Error: the folder report (-frep) '" + c.report + "' names " +
+                                  c.what + "; nothing is written.\n");
+        EXPECT_EQ(ReadText(source), wave);
+        EXPECT_EQ(ReadText(test), wave);
+    }
+    // A file of the folder that the extension does not take is not read: it may be the report.
+    const TMainRun run = Folder(src.path(), ".wav", tst.path(), {"-frep", notes});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadText(notes), std::string(kHeader) + "a.wav\t100,00\t5,00\n");
+}
+
+// A quiet pair switches background subtraction off in the engine; a pair listed after it must
+// still get the row it gets alone. Two copies of a pair whose score depends on background
+// subtraction, and the quiet pair renamed until it is not listed last, so that at least one
+// copy comes after it.
+TEST(FolderMode, APairGetsTheSameRowWhateverPairsAreListedBeforeIt) {
+    const std::string dir = std::string(TEST_DATA_DIR) + "/recordings/background";
+    if (!std::ifstream(dir + "/src/gapped.wav").good()) {
+        GTEST_SKIP() << "no recordings in " << dir << " (espeak-ng or sox missing)";
+    }
+    // The quiet pair's noise floor is below 20 dB, and background subtraction matters to the
+    // gapped pair: otherwise this test would show nothing.
+    TTempFile reasons("quiet.txt");
+    RunLocalMain({"-nologo", "-mode", "files", "-src", "file", dir + "/src/quiet.wav", "-tstf",
+                  dir + "/tst/quiet.wav", "-fau", reasons.path()});
+    double floor = 99.0;
+    for (const std::string& line : Lines(ReadText(reasons.path()))) {
+        std::sscanf(line.c_str(), "MinEnergy          :\t%lf", &floor);
+    }
+    EXPECT_LT(floor, 20.0);
+
+    const TTempFolder src("src");
+    const TTempFolder tst("tst");
+    for (const char* name : {"g1.wav", "g2.wav"}) {
+        src.Put(name, ReadText(dir + "/src/gapped.wav"));
+        tst.Put(name, ReadText(dir + "/tst/gapped.wav"));
+    }
+    std::string quiet = "quiet0.wav";
+    src.Put(quiet, ReadText(dir + "/src/quiet.wav"));
+    for (int k = 1; k < 50 && Listed(src.path(), ".wav").back() == quiet; ++k) {
+        const std::string renamed = "quiet" + std::to_string(k) + ".wav";
+        ASSERT_EQ(
+            std::rename((src.path() + "/" + quiet).c_str(), (src.path() + "/" + renamed).c_str()),
+            0);
+        quiet = renamed;
+    }
+    ASSERT_NE(Listed(src.path(), ".wav").back(), quiet);
+    tst.Put(quiet, ReadText(dir + "/tst/quiet.wav"));
+
+    auto rowOf = [](const TMainRun& run, const std::string& name) {
+        for (const std::string& line : Lines(run.output)) {
+            if (line.rfind(name + "\t", 0) == 0) {
+                return line.substr(name.size());
+            }
+        }
+        return std::string("(no row)");
+    };
+    const TMainRun alone = Folder(src.path(), "g1.wav", tst.path());
+    const TMainRun unsubtracted = Folder(src.path(), "g1.wav", tst.path(), {"-avlp", "off"});
+    EXPECT_NE(rowOf(alone, "g1.wav"), rowOf(unsubtracted, "g1.wav"));
+
+    const TMainRun all = Folder(src.path(), ".wav", tst.path());
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(rowOf(all, quiet), "\t100,00\t5,00");
+    EXPECT_EQ(rowOf(all, "g1.wav"), rowOf(alone, "g1.wav"));
+    EXPECT_EQ(rowOf(all, "g2.wav"), rowOf(alone, "g1.wav"));
 }
 
 // A folder path of 1016 characters: folder + '/' + "p3.wav" fills the 1024-character name to

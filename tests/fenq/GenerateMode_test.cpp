@@ -67,8 +67,9 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
         {"silence", {"-sn", "_", "-dst", out}, kSuccess, 0, 15996, 7998},  // 6 x 1333
         {"short_noise", {"-sn", "short-noise", "-dst", out}, kSuccess, 0, 2L * 4585312, 41312},
         {"normal_noise", {"-sn", "normal-noise", "-dst", out}, kSuccess, 0, 2L * 11401312, 41312},
-        {"too_short", {"-sn", "a0", "-slen", "100", "-dst", out}, kNoSignal, -1, 0, 0},
-        {"unknown_sound", {"-sn", "xyz", "-dst", out}, kNoSignal, -1, 0, 0},
+        // No signal: no file is created.
+        {"too_short", {"-sn", "a0", "-slen", "100", "-dst", out}, kNoSignal, -1, -1, 0},
+        {"unknown_sound", {"-sn", "xyz", "-dst", out}, kNoSignal, -1, -1, 0},
         {"no_dst", {"-sn", "a0"}, kOpenError, -1, -1, 0},
         {"bad_folder", {"-sn", "a0", "-dst", "/nonexistent/folder/x.pcm"}, kOpenError, -1, -1, 0},
         {"noise_bad_folder",
@@ -90,7 +91,7 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
         const TMainRun run = RunLocalMain(args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, c.output);
-        if (c.bytes >= 0) {
+        if (c.bytes >= 0 || c.status != 0) {
             EXPECT_EQ(FileBytes(out), c.bytes);
         }
         if (c.zeroTail > 0) {
@@ -103,6 +104,50 @@ TEST(GenerateMode, SizesMessagesAndStatus) {
                                          [](std::int16_t v) { return v == 0; }));
             }
         }
+    }
+    std::remove(out.c_str());
+}
+
+// A generator that fails leaves an earlier file byte for byte; an output that names the
+// source or test file of the same command line is refused before anything is written.
+TEST(GenerateMode, AFailureOrASlipLeavesAnEarlierFileAsItWas) {
+    const std::string out = TempPath("kept.pcm");
+    const std::string old = "earlier signal";
+    const std::string other = TempPath("other.pcm");
+
+    struct TCase {
+        const char* name;
+        std::vector<std::string> args;  // after "-nologo -mode generate"
+        std::string output;
+        std::string errors;
+    };
+
+    const TCase cases[] = {
+        {"unknown_sound", {"-sn", "xyz", "-dst", out}, kNoSignal, ""},
+        {"too_short", {"-sn", "a0", "-slen", "100", "-dst", out}, kNoSignal, ""},
+        {"dst_is_source",
+         {"-src", "file", out, "-sn", "a0", "-dst", out},
+         kOpenError,
+         "Error: the output file (-dst) '" + out +
+             "' names the source file; nothing is written.\n"},
+        {"dst_is_test",
+         {"-src", "file", other, "-tstf", out, "-sn", "a0", "-dst", out},
+         kOpenError,
+         "Error: the output file (-dst) '" + out + "' names the test file; nothing is written.\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(out, std::ios::binary) << old; }
+        std::vector<std::string> args = {"-nologo", "-mode", "generate"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TMainRun run = RunLocalMain(args);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, c.errors);
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            old);
     }
     std::remove(out.c_str());
 }

@@ -34,10 +34,9 @@ TRun Files(const std::string& source, const std::string& test,
     std::vector<std::string> args = {"-nologo", "-mode", "files", "-src",
                                      "file",    source,  "-tstf", test};
     args.insert(args.end(), extra.begin(), extra.end());
-    testing::internal::CaptureStderr();
     TRun run;
-    run.main = RunLocalMain(args);
-    run.err = testing::internal::GetCapturedStderr();
+    run.main = RunLocalMain(args);  // captures standard error too
+    run.err = run.main.errors;
     return run;
 }
 

@@ -172,8 +172,9 @@ TEST(FenqStartup, OutputAndExitStatus) {
          {"-nologo", "-mode", "generate"},
          "Error: The test signal can't be saved. File opening error!\n",
          kMinusOne},
-        // Folder mode without a folder to list: the header alone, and success.
-        {"mode_folder", {"-nologo", "-mode", "folder"}, "FName\tPercent\tMOS\n", 0},
+        // Folder mode without a folder to list: the header alone, and the status of a folder
+        // that does not open (its message goes to stderr).
+        {"mode_folder", {"-nologo", "-mode", "folder"}, "FName\tPercent\tMOS\n", 122},
         {"mode_then_pause",
          {"-mode", "files", "-gch", "-nologo"},
          "Error opening source file!\nError: Can't calculate Quality!\n" + kPause,

@@ -109,4 +109,11 @@ TEST(CSpecPairsWriter, AFullDiskIsAShortWrite) {
               CSpecPairsWriter::kShortWrite);
 }
 
+// The file's form for a comparison without pairs: the same root member, no pairs, the message.
+TEST(CSpecPairsWriter, NoPairsGiveTheMessageAsAnObject) {
+    EXPECT_EQ(CSpecPairsWriter::ErrorAsJson("Source file is too short!"),
+              "{\n    \"SpectrumPairs\": {\n        \"PairsNumber\": 0,\n"
+              "        \"Pairs\": [],\n        \"Error\": \"Source file is too short!\"\n    }\n}");
+}
+
 }  // namespace

@@ -244,6 +244,66 @@ TEST(FaultsReportJSON, NonFiniteNumbersAreWrittenAsNullAndTheFileStaysValid) {
     EXPECT_TRUE(r["QualityResults"]["MOS"].IsNull());
 }
 
+// The echo listing handed to the collector is the last member of the JSON report, one object per
+// list in the order given, and stays out of the text form.
+TEST(FaultsReportJSON, EchoListsAreTheLastMemberAndStayOutOfTheText) {
+    CFaultsAnalyzer fa;
+    fa.Reset(true);
+    FillMatching(fa);
+    fa.SetQualityValuePercent(100.0);
+    fa.AddEchoList({"source file", 0, {}});
+    fa.AddEchoList({"test file", 3, {{1, 4096, 120, -6.5}, {0, 8192, 250, -12.25}}});
+    const rapidjson::Document d = Parse(fa.GetPAnalysisString());
+    const rapidjson::Value& r = d["FenqReport"];
+    const std::vector<std::string> names = MemberNames(r);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "EchoListing");
+    const rapidjson::Value& lists = r["EchoListing"];
+    ASSERT_EQ(lists.Size(), 2u);
+    EXPECT_EQ(MemberNames(lists[0]), (std::vector<std::string>{"File", "PeaksNumber", "Peaks"}));
+    EXPECT_STREQ(lists[0]["File"].GetString(), "source file");
+    EXPECT_EQ(lists[0]["PeaksNumber"].GetInt(), 0);
+    EXPECT_EQ(lists[0]["Peaks"].Size(), 0u);
+    EXPECT_STREQ(lists[1]["File"].GetString(), "test file");
+    EXPECT_EQ(lists[1]["PeaksNumber"].GetInt(), 3);  // the count, not the listed peaks
+    ASSERT_EQ(lists[1]["Peaks"].Size(), 2u);
+    const rapidjson::Value& peak = lists[1]["Peaks"][1];
+    EXPECT_EQ(MemberNames(peak), (std::vector<std::string>{"Channel", "ChunkStartMs",
+                                                           "EchoDelayMs", "EchoLevelDb"}));
+    EXPECT_EQ(peak["Channel"].GetInt(), 0);
+    EXPECT_EQ(peak["ChunkStartMs"].GetInt(), 8192);
+    EXPECT_EQ(peak["EchoDelayMs"].GetInt(), 250);
+    EXPECT_EQ(peak["EchoLevelDb"].GetDouble(), -12.25);
+
+    CFaultsAnalyzer plain;
+    plain.Reset(false);
+    FillMatching(plain);
+    const std::string before = plain.GetPAnalysisString();
+    plain.AddEchoList({"test file", 1, {{0, 0, 120, -6.5}}});
+    EXPECT_EQ(std::string(plain.GetPAnalysisString()), before);
+    plain.Reset(true);
+    FillMatching(plain);
+    EXPECT_FALSE(Parse(plain.GetPAnalysisString())["FenqReport"].HasMember("EchoListing"));
+}
+
+// A long echo listing makes the document longer than the report's usual block: it is still
+// written whole.
+TEST(FaultsReportJSON, ALongEchoListingIsWrittenWhole) {
+    CFaultsAnalyzer fa;
+    fa.Reset(true);
+    FillMatching(fa);
+    TFaultsEchoList list{"test file", 2000, {}};
+    for (int i = 0; i < 2000; ++i) {
+        list.listed.push_back({0, 4096 * (i / 50), 50 + i % 50, -20.0});
+    }
+    fa.AddEchoList(list);
+    const char* text = fa.GetPAnalysisString();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(std::string(text).size(), CFaultsAnalyzer::kReportTextSize);
+    const rapidjson::Document d = Parse(text);
+    EXPECT_EQ(d["FenqReport"]["EchoListing"][0]["Peaks"].Size(), 2000u);
+}
+
 TEST(FaultsReportJSON, DocumentEntryPoints) {
     CFaultsAnalyzer fa;
     fa.Reset(true);
