@@ -8,8 +8,8 @@
 #       SET_DIR  the tuning set of make_tuning_set.sh (default out/tuning; made when missing)
 #       WEXA     the program (default build/wexa/wexa)
 # JOBS (default 6) files are analysed at once; INTERVAL, when set, is passed as --time-interval
-# (otherwise wexa's default of 0.68 s applies, as for a user who gives none). The MOS of every file is left in
-# SET_DIR/results-<cfg name>.tsv.
+# (otherwise wexa's default of 0.68 s applies, as for a user who gives none). The MOS of every
+# file is left in SET_DIR/results-<cfg name>.tsv.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
