@@ -36,7 +36,10 @@ measure() {  # measure LABEL SECONDS_OF_AUDIO COMMAND...
                     l, a, cpu, a / cpu, m / 1024 }'
 }
 
-cfg="$root/wexa/wexa.cfg"
+# Two configurations: every detector (bench/all-detectors.cfg, kept here so that it does not
+# change with the shipped file) and the shipped default wexa/wexa.cfg.
+cfg="$root/bench/all-detectors.cfg"
+shipped="$root/wexa/wexa.cfg"
 
 # The echo detectors one at a time on the 10-minute recording at 8000 Hz: the CPU seconds of a
 # run with that detector alone (reading and scoring included; the canceller of EchoEchoC runs
@@ -56,8 +59,12 @@ for minutes in 10 60; do
   for rate in 8000 48000; do
     f="$work/long_${minutes}m_${rate}.wav"
     if [ -x "$build/wexa/wexa" ] && [ -f "$cfg" ]; then
-      (cd "$work" && measure "wexa analysis ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
+      (cd "$work" && measure "wexa all detectors ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
         "$build/wexa/wexa" --mode analysis --config "$cfg" --input "$f" --report "$work/r.txt")
+    fi
+    if [ -x "$build/wexa/wexa" ] && [ -f "$shipped" ]; then
+      (cd "$work" && measure "wexa wexa.cfg ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
+        "$build/wexa/wexa" --mode analysis --config "$shipped" --input "$f" --report "$work/r.txt")
     fi
     if [ -x "$build/fenq/fenq" ]; then
       measure "fenq files ${minutes}m ${rate} Hz" $(( minutes * 60 )) \
@@ -71,7 +78,7 @@ done
 
 # CPU share of each detector: wexa on the 10-minute 8 kHz recording with a configuration that
 # keeps the common and every base section but only one detector section, for each detector
-# section of the full configuration in turn. Each run's CPU time includes the reading and the
+# section of the configuration with every detector in turn. Each run's CPU time includes the reading and the
 # interval scoring that every run shares; the share is of the sum over the detectors.
 long="$work/long_10m_8000.wav"
 if [ -x "$build/wexa/wexa" ] && [ -f "$cfg" ]; then

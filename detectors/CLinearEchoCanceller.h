@@ -19,7 +19,9 @@ public:
     double GetAverage() const;  // the mean magnitude of all items
 
     int GetSize() const { return m_Size; }
+
     int GetPosition() const { return m_Position; }
+
     // The newest `size` items, oldest first: Run()[size - 1 - k] is GetItem(-k).
     const double* Run() const { return m_Items.data() + m_Position + 1; }
 
@@ -35,27 +37,49 @@ public:
     static constexpr int kDefaultTaps = 4000;
 
     CLinearEchoCanceller() { Init(kDefaultBeta, kDefaultTaps); }
+
     CLinearEchoCanceller(const CLinearEchoCanceller&) = delete;
     CLinearEchoCanceller& operator=(const CLinearEchoCanceller&) = delete;
 
     void Init(double beta, int taps);
+
     void Reset() { Init(kDefaultBeta, kDefaultTaps); }
+
     void SetBetta(double beta) { m_Beta = beta; }
+
     double* GetPBetta() { return &m_Beta; }
+
     // One step: far is the reference, near the signal to clean; returns the residual.
     short ProcessOne(short far, short near);
+    // ProcessOne on two cancellers at once, a with (farA, nearA) and b with (farB, nearB): the
+    // same numbers as a.ProcessOne then b.ProcessOne. The two estimates are independent chains
+    // of additions, each in its own fixed order; one loop runs both so their latencies overlap.
+    static void ProcessTwo(CLinearEchoCanceller& a, short farA, short nearA,
+                           CLinearEchoCanceller& b, short farB, short nearB, short& residualA,
+                           short& residualB);
     double EstimateEcho() const;
     void UpDateFilterCoefficients(double e);
+
     void Release() { delete this; }
 
-    const std::vector<double>& GetCoefficients() const { return m_Coefficients; }
+    const std::vector<double>& GetCoefficients() const {
+        Settle();
+        return m_Coefficients;
+    }
 
 private:
     ~CLinearEchoCanceller() = default;
     friend struct TSCancellerRelease;
 
+    // ProcessTwo leaves its coefficient update pending and makes it inside the next step's
+    // estimate loop, tap by tap just before the tap is read; anything else that reads or
+    // changes the coefficients makes the pending update first.
+    void Settle() const;
+
     std::vector<CBuffer> m_DelayLine;  // one buffer (a vector so Init can replace it)
-    std::vector<double> m_Coefficients;
+    mutable std::vector<double> m_Coefficients;
+    mutable bool m_Pending = false;
+    double m_PendingGain = 0.0;  // beta x (e x 2^-13) of the step that left it
     double m_Beta = kDefaultBeta;
     std::int32_t m_Taps = kDefaultTaps;
 };

@@ -2,15 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace {
-
-int compareFunc(const void* a, const void* b) {
-    const short x = *static_cast<const short*>(a);
-    const short y = *static_cast<const short*>(b);
-    return (x > y) - (x < y);
-}
 
 // The counters stop at the top of their range instead of overflowing.
 void Increase(std::int32_t& counter) {
@@ -29,6 +22,18 @@ CMedianFilter::CMedianFilter(int a, int b, int c, float f)
       m_History(static_cast<std::size_t>(std::max(b, 0)), 0),
       m_Window(static_cast<std::size_t>(std::max(a + b, 1)), 0),
       m_Sorted(static_cast<std::size_t>(std::max(a + b, 1)), 0.0) {}
+
+// Equal shorts cannot be told apart, so any sort gives the same array.
+void CMedianFilter::SortWindow(short* w, int n) {
+    for (int i = 1; i < n; ++i) {
+        const short v = w[i];
+        int j = i;
+        for (; j > 0 && w[j - 1] > v; --j) {
+            w[j] = w[j - 1];
+        }
+        w[j] = v;
+    }
+}
 
 double CMedianFilter::calcAverage(const double* v, int n) {
     double sum = 0.0;
@@ -84,7 +89,7 @@ short CMedianFilter::GetMediana(const short* x, long available) {
         const long at = i - past;
         m_Window[static_cast<std::size_t>(i)] = at < available ? x[at] : 0;
     }
-    std::qsort(m_Window.data(), static_cast<std::size_t>(m_A), sizeof(short), compareFunc);
+    SortWindow(m_Window.data(), m_A);
     for (int i = 0; i < m_A; ++i) {
         m_Sorted[static_cast<std::size_t>(i)] = m_Window[static_cast<std::size_t>(i)] / 32768.0;
     }

@@ -28,6 +28,8 @@ public:
 
     std::int32_t GetClickedCounterPrim() const { return m_ClickedPrim; }
 
+    // The n values in ascending order, by insertion (the window holds a few values).
+    static void SortWindow(short* w, int n);
     static double calcAverage(const double* v, int n);
     static double calcVariance(const double* v, int n);
 

@@ -16,6 +16,7 @@ const TSParamRow<CSEchoDetectorEchoC> CSEchoDetectorEchoC::dParams[kParamsCount]
     {"ECBetta", ptReal64, ptSame, pxFloat, pfDefault | pfInputChannel, &BetaField, nullptr,
      nullptr},
 };
+
 // clang-format on
 
 void* CSEchoDetectorEchoC::BetaField(CSEchoDetectorEchoC& d, long channel) {
@@ -35,9 +36,22 @@ double CSEchoDetectorEchoC::GetEnergy(const short* x, int n) const {
     return m_LogEnergyCoefficient * LogMeanSquare(x, n);
 }
 
+// The two cancellers of a pair run in one step (each channel's numbers as AddSampleToChannel
+// would give them): the pair's two estimates overlap.
 void CSEchoDetectorEchoC::ProcessPair(long a, short fa, short fb) {
-    AddSampleToChannel(a, fa, fb);
-    AddSampleToChannel(a + 1, fb, fa);
+    if (a < 1 || static_cast<std::size_t>(a) + 1 >= m_Channels.size()) {
+        AddSampleToChannel(a, fa, fb);
+        AddSampleToChannel(a + 1, fb, fa);
+        return;
+    }
+    TSEchoEchoCChannel& ra = m_Channels[static_cast<std::size_t>(a)];
+    TSEchoEchoCChannel& rb = m_Channels[static_cast<std::size_t>(a) + 1];
+    short residualA = 0;
+    short residualB = 0;
+    CLinearEchoCanceller::ProcessTwo(*ra.canceller, fb, fa, *rb.canceller, fa, fb, residualA,
+                                     residualB);
+    StoreSample(ra, fa, residualA);
+    StoreSample(rb, fb, residualB);
 }
 
 void CSEchoDetectorEchoC::AddSampleToChannel(long channel, short own, short partner) {
@@ -45,9 +59,13 @@ void CSEchoDetectorEchoC::AddSampleToChannel(long channel, short own, short part
         return;
     }
     TSEchoEchoCChannel& r = m_Channels[static_cast<std::size_t>(channel)];
+    StoreSample(r, own, r.canceller->ProcessOne(partner, own));
+}
+
+void CSEchoDetectorEchoC::StoreSample(TSEchoEchoCChannel& r, short own, short residual) {
     const auto at = static_cast<std::size_t>(r.position);
     r.input[at] = own;
-    r.residual[at] = r.canceller->ProcessOne(partner, own);
+    r.residual[at] = residual;
     const std::int64_t before = r.position++;
     if (before >= TSEchoEchoCChannel::kWindow - 1) {
         r.position = 0;
@@ -71,8 +89,7 @@ bool CSEchoDetectorEchoC::IsChannelReady(const TSEchoEchoCChannel&, int& notRead
     return MoreSamplesThan(kReadySamples, notReadyCode);
 }
 
-void CSEchoDetectorEchoC::FillResult(const TSEchoEchoCChannel& r,
-                                     TSEchoEchoCResult& result) const {
+void CSEchoDetectorEchoC::FillResult(const TSEchoEchoCChannel& r, TSEchoEchoCResult& result) const {
     result.attenuation = r.attenuation;
     result.inputLevel = r.inputLevel;
     result.negResidualLevel = r.negResidualLevel;

@@ -25,8 +25,7 @@ struct TSEchoEchoCChannel {
     std::unique_ptr<CFIRFilter> lowPass;
 };
 
-class CSEchoDetectorEchoC
-    : public CSEchoPairProcessor<CSEchoDetectorEchoC, TSEchoEchoCChannel> {
+class CSEchoDetectorEchoC : public CSEchoPairProcessor<CSEchoDetectorEchoC, TSEchoEchoCChannel> {
 public:
     CSEchoDetectorEchoC() = default;
 
@@ -50,6 +49,8 @@ private:
 
     bool BuildChannel(TSEchoEchoCChannel& record, long index);
     void ProcessPair(long a, short fa, short fb);
+    // The sample and its residual enter the windows; a full window gives the three levels.
+    void StoreSample(TSEchoEchoCChannel& r, short own, short residual);
     void AggregateChannelZero();
     bool IsChannelReady(const TSEchoEchoCChannel& record, int& notReadyCode) const;
     void FillResult(const TSEchoEchoCChannel& record, TSEchoEchoCResult& result) const;

@@ -1,6 +1,7 @@
 #include "detectors/CSEchoDetectorRec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ constexpr std::int64_t kReadySamples = 3999;
 const TSParamRow<CSEchoDetectorRec> CSEchoDetectorRec::dParams[kParamsCount] = {
     Param<&CSEchoDetectorRec::m_LogEnergyCoefficient>("LogEnergyCoefficient", pxFloat),
 };
+
 // clang-format on
 
 bool CSEchoDetectorRec::AddSampleToChannel(long channel, short x) {
@@ -74,6 +76,44 @@ double CSEchoDetectorRec::CalculateRxyTau(const short* x, const short* y, short 
     return sum;
 }
 
+void CSEchoDetectorRec::CalculateCovariances(const short* x, const short* y, short mx, short my,
+                                             double* R) {
+    constexpr int n = TSEchoRecChannel::kWindow;
+    constexpr int kLanes = 6;
+    static_assert(TSEchoRecChannel::kLags % kLanes == 0, "whole groups of lags");
+    // The integer differences as doubles (exact), made once for all lags.
+    std::array<double, n> dx;
+    std::array<double, n> dy;
+    for (int k = 0; k < n; ++k) {
+        dx[static_cast<std::size_t>(k)] = static_cast<double>(x[k] - mx);
+        dy[static_cast<std::size_t>(k)] = static_cast<double>(y[k] - my);
+    }
+    for (int L0 = 0; L0 < TSEchoRecChannel::kLags; L0 += kLanes) {
+        double sum[kLanes] = {};
+        double inverse[kLanes];
+        int terms[kLanes];
+        for (int j = 0; j < kLanes; ++j) {
+            terms[j] = n - kLagStep * (L0 + j);
+            inverse[j] = terms[j] >= 1 ? 1.0 / terms[j] : 0.0;
+        }
+        // Lane j adds its terms k = 0 .. terms[j] - 1 in order; the last lane has the fewest.
+        const int common = std::max(terms[kLanes - 1], 0);
+        for (int k = 0; k < common; ++k) {
+            for (int j = 0; j < kLanes; ++j) {
+                sum[j] += (dx[static_cast<std::size_t>(k)] * inverse[j]) *
+                          dy[static_cast<std::size_t>(k + kLagStep * (L0 + j))];
+            }
+        }
+        for (int j = 0; j < kLanes; ++j) {
+            for (int k = common; k < terms[j]; ++k) {
+                sum[j] += (dx[static_cast<std::size_t>(k)] * inverse[j]) *
+                          dy[static_cast<std::size_t>(k + kLagStep * (L0 + j))];
+            }
+            R[L0 + j] = terms[j] >= 1 ? sum[j] : 0.0;
+        }
+    }
+}
+
 void CSEchoDetectorRec::ProcessOneChannel(long channel, const short* x, const short* y) {
     if (channel < 1 || static_cast<std::size_t>(channel) >= m_Channels.size()) {
         return;
@@ -95,13 +135,13 @@ void CSEchoDetectorRec::ProcessOneChannel(long channel, const short* x, const sh
         r.valid = 0;
         return;
     }
-    const double ratio = static_cast<double>(sxy) /
-                         std::sqrt(static_cast<double>(sxx) * static_cast<double>(syy));
+    const double ratio =
+        static_cast<double>(sxy) / std::sqrt(static_cast<double>(sxx) * static_cast<double>(syy));
     r.level = m_LogEnergyCoefficient * std::log10(std::fabs(ratio));
     r.valid = 1;
+    CalculateCovariances(x, y, mx, my, r.covariance.data());
     for (int L = 0; L < TSEchoRecChannel::kLags; ++L) {
-        const double R = CalculateRxyTau(x, y, mx, my, kLagStep * L);
-        r.covariance[static_cast<std::size_t>(L)] = R;
+        const double R = r.covariance[static_cast<std::size_t>(L)];
         if (L == 0 || R > r.largest) {
             r.largest = R;
             r.lag = L;

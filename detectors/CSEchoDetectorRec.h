@@ -40,6 +40,9 @@ public:
     static short CalculateAverage(const short* x);
     // The covariance at a lag of tau samples over n = 4000 - tau terms; 0 when n < 1.
     static double CalculateRxyTau(const short* x, const short* y, short mx, short my, int tau);
+    // CalculateRxyTau(x, y, mx, my, 10 L) for L = 0 .. kLags - 1 into R, to the bit: each
+    // lag's sum keeps its order; six lags run in one loop so their additions overlap.
+    static void CalculateCovariances(const short* x, const short* y, short mx, short my, double* R);
     void ProcessOneChannel(long channel, const short* x, const short* y);
 
 private:
@@ -55,6 +58,7 @@ private:
     static const TSParamRow<CSEchoDetectorRec> dParams[kParamsCount];
 
     bool BuildChannel(TSEchoRecChannel& record, long index) { return BuildLowPass(record, index); }
+
     void ProcessPair(long a, short fa, short fb);
     void AggregateChannelZero();
     bool IsChannelReady(const TSEchoRecChannel& record, int& notReadyCode) const;

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr float kPiF = 3.14159265f;
 constexpr double kRate = 8000.0;
-constexpr long kLookAhead = 1280;             // a frame needs this much signal after its start
-constexpr double kLoudEnvelope = 100.0;       // frames at or below it are skipped
-constexpr double kShortPeriodic = 0.6;        // voiced at short range: skipped
-constexpr double kRepeatValue = 0.72f;        // the single-precision value, as a double
+constexpr long kLookAhead = 1280;        // a frame needs this much signal after its start
+constexpr double kLoudEnvelope = 100.0;  // frames at or below it are skipped
+constexpr double kShortPeriodic = 0.6;   // voiced at short range: skipped
+constexpr double kRepeatValue = 0.72f;   // the single-precision value, as a double
 constexpr double kFarRepeatValue = 0.75;
 constexpr long kNearLagLo = -16;  // lags of a near repeat: 240 .. 355 samples after the start
 constexpr long kNearLagHi = 99;
@@ -24,6 +25,7 @@ const TSParamRow<CSFrameRepeatsDetector> CSFrameRepeatsDetector::dParams[kParams
     {"-------", ptNone, ptSame, pxIgnore, pfRaw, nullptr, nullptr, nullptr},
     {"-----------", ptNone, ptSame, pxIgnore, pfText | pfGetSilent, nullptr, nullptr, nullptr},
 };
+
 // clang-format on
 
 bool CSFrameRepeatsDetector::BuildChannel(TSFrRepChannel& record, long index) {
@@ -37,7 +39,8 @@ void CSFrameRepeatsDetector::ProcessSample(TSFrRepChannel& r, short sample) {
     if (!WindowFilled(r.signal, r.fill, static_cast<double>(sample))) {
         return;
     }
-    DecodeFrameRepeats(r.signal.data(), TSFrRepChannel::kLength, r.repeats, r.repeatEnergy);
+    DecodeFrameRepeats(r.signal.data(), TSFrRepChannel::kLength, r.repeats, r.repeatEnergy, &r.memo,
+                       TSFrRepChannel::kStep);
     SlideWindow(r.signal, r.fill, TSFrRepChannel::kStep);
     ++r.analyses;
 }
@@ -56,8 +59,8 @@ const std::vector<double>& CSFrameRepeatsDetector::Window(int length) {
 }
 
 CSFrameRepeatsDetector::TSMatch CSFrameRepeatsDetector::Periodicity(const double* a, int na,
-                                                                    const double* b, int nb,
-                                                                    int n, double fLo, double fHi,
+                                                                    const double* b, int nb, int n,
+                                                                    double fLo, double fHi,
                                                                     double k, int mode) {
     if (n < 2) {
         return {0.0, 0};
@@ -162,10 +165,34 @@ double CSFrameRepeatsDetector::GetPow(const double* x, long from, long to) {
 }
 
 void CSFrameRepeatsDetector::DecodeFrameRepeats(const double* x, long n, double& repeats,
-                                                double& energy) {
+                                                double& energy, TSFrRepMemo* memo, long shift) {
     const long h = kHop;
     const int L = kFrameLength;
     const long frames = n >= L ? (n - L) / h + 1 : 0;
+    // The matches read the 768 samples from a frame's start.
+    constexpr long kRead = 768;
+    std::vector<TSFrRepMemo::TSFrame> found(memo != nullptr ? static_cast<std::size_t>(frames) : 0);
+    const auto matches = [&](long i, TSFrRepMemo::TSFrame& out) {
+        const double* f = x + i * h;
+        if (memo != nullptr && shift % h == 0 && shift >= 0) {
+            const long g = i + shift / h;
+            const long at = g * h;
+            if (g < static_cast<long>(memo->frames.size()) &&
+                memo->frames[static_cast<std::size_t>(g)].known && i * h + kRead <= n &&
+                at + kRead <= static_cast<long>(memo->signal.size()) &&
+                std::memcmp(f, memo->signal.data() + at, kRead * sizeof(double)) == 0) {
+                out = memo->frames[static_cast<std::size_t>(g)];
+                return;
+            }
+        }
+        out.known = true;
+        out.shortValue = Periodicity(f, 128, f + 128, 128, 128, 0.0, 4000.0, 1.0, 0).value;
+        if (out.shortValue < kShortPeriodic) {
+            const TSMatch p2 = Periodicity(f, 256, f + 256, 512, 1024, 0.0, 4000.0, 1.0, 1);
+            out.value = p2.value;
+            out.lag = p2.lag;
+        }
+    };
     std::vector<double> e(static_cast<std::size_t>(std::max(frames, 0L)), 0.0);
     std::vector<long> q(e.size(), 0);
     double R = 0.0;
@@ -178,10 +205,13 @@ void CSFrameRepeatsDetector::DecodeFrameRepeats(const double* x, long n, double&
         if (i * h + kLookAhead >= n || e[static_cast<std::size_t>(i)] <= kLoudEnvelope) {
             continue;
         }
-        if (Periodicity(f, 128, f + 128, 128, 128, 0.0, 4000.0, 1.0, 0).value >= kShortPeriodic) {
+        TSFrRepMemo::TSFrame local;
+        TSFrRepMemo::TSFrame& m = memo != nullptr ? found[static_cast<std::size_t>(i)] : local;
+        matches(i, m);
+        if (m.shortValue >= kShortPeriodic) {
             continue;
         }
-        const TSMatch p2 = Periodicity(f, 256, f + 256, 512, 1024, 0.0, 4000.0, 1.0, 1);
+        const TSMatch p2{m.value, m.lag};
         q[static_cast<std::size_t>(i)] = p2.lag;
         if (i == 0 || i % kGroup != 0) {
             if (p2.value > best) {
@@ -211,6 +241,10 @@ void CSFrameRepeatsDetector::DecodeFrameRepeats(const double* x, long n, double&
     }
     repeats = R;
     energy = n >= 1 ? S / static_cast<double>(n) : 1.0;
+    if (memo != nullptr) {
+        memo->signal.assign(x, x + std::max(n, 0L));
+        memo->frames = std::move(found);
+    }
 }
 
 void CSFrameRepeatsDetector::AggregateChannelZero() {
@@ -229,8 +263,7 @@ void CSFrameRepeatsDetector::AggregateChannelZero() {
     z.analyses = analyses / m_NChannels;
 }
 
-bool CSFrameRepeatsDetector::IsChannelReady(const TSFrRepChannel& record,
-                                            int& notReadyCode) const {
+bool CSFrameRepeatsDetector::IsChannelReady(const TSFrRepChannel& record, int& notReadyCode) const {
     if (record.analyses > 1) {
         return true;
     }

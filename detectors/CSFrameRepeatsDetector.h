@@ -12,6 +12,20 @@
 #include <memory>
 #include <vector>
 
+// What the analysis of one window found frame by frame, for the next window: a second on,
+// the same samples make the same frames again, and their matches need not be computed twice.
+struct TSFrRepMemo {
+    struct TSFrame {
+        bool known = false;       // the short-range test was made
+        double shortValue = 0.0;  // its value
+        double value = 0.0;       // the long match, made when shortValue was below the limit
+        long lag = 0;
+    };
+
+    std::vector<double> signal;  // the window analysed last
+    std::vector<TSFrame> frames;
+};
+
 struct TSFrRepChannel {
     static constexpr long kLength = 24000;  // 3 s at 8000 Hz
     static constexpr long kStep = 8000;     // analysed every second
@@ -23,10 +37,10 @@ struct TSFrRepChannel {
     double repeats = 0.0;
     double repeatEnergy = 0.0;
     std::unique_ptr<CSReSampler> resampler;
+    TSFrRepMemo memo;
 };
 
-class CSFrameRepeatsDetector
-    : public CSChannelsProcessor<CSFrameRepeatsDetector, TSFrRepChannel> {
+class CSFrameRepeatsDetector : public CSChannelsProcessor<CSFrameRepeatsDetector, TSFrRepChannel> {
 public:
     static constexpr int kHop = 32;
     static constexpr int kFrameLength = 256;
@@ -41,7 +55,11 @@ public:
     CSFrameRepeatsDetector() = default;
 
     // One analysis of n samples: the repeats and their energy per sample.
-    void DecodeFrameRepeats(const double* x, long n, double& repeats, double& energy);
+    // With a memo, frames whose samples equal those of a frame of the window analysed last
+    // (shift samples further on, to the bit) take that frame's matches instead of computing
+    // them again; the memo then keeps this window's. The results are the same.
+    void DecodeFrameRepeats(const double* x, long n, double& repeats, double& energy,
+                            TSFrRepMemo* memo = nullptr, long shift = 0);
     TSMatch Periodicity(const double* a, int na, const double* b, int nb, int n, double fLo,
                         double fHi, double k, int mode);
     // The envelope of the L samples of x (n samples) from `start`: the RMS of the frame under

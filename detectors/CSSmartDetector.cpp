@@ -27,6 +27,9 @@ void CSSmartDetector::ProcessSample(TSSmartChannel& r, short sample) const {
         return;
     }
     CPitchProcessor& p = *r.tracker;
+    // Once the window is full it moves on a step before each analysis; the tracker takes the
+    // frames it has seen already from the last analysis.
+    p.SetBlockOffset(r.analyses >= kWindowLength / kStep ? kStep : 0);
     p.LoadData(r.window.data(), static_cast<long>(kWindowLength));
     p.GetWaveAbsMax();
     p.PrepareToMainLoop();

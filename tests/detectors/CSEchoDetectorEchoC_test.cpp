@@ -65,7 +65,8 @@ TEST(CLinearEchoCanceller, LearnsADelayedCopy) {
         }
         const double err = std::min(255.4, std::max(-255.4, near / 128.0 - y));
         for (int k = 0; k < 4000; ++k) {
-            c[static_cast<std::size_t>(k)] += line.GetItem(-k) * (0.0009765625 * (err * (1.0 / 8192)));
+            c[static_cast<std::size_t>(k)] +=
+                line.GetItem(-k) * (0.0009765625 * (err * (1.0 / 8192)));
         }
         ASSERT_EQ(e, static_cast<short>(err * 128.0)) << n;
         (n < 2000 ? early : late) += n >= 10000 || n < 2000 ? static_cast<double>(e) * e : 0.0;
@@ -74,6 +75,43 @@ TEST(CLinearEchoCanceller, LearnsADelayedCopy) {
     EXPECT_GT(fast->GetCoefficients()[kDelay], 0.3);
     EXPECT_LT(late, early / 5.0);
     fast->Release();
+}
+
+// Both cancellers of a pair in one step against each in its own ProcessOne: the same
+// residuals and coefficients, also across a step change and a settle in the middle.
+TEST(CLinearEchoCanceller, TwoAtOnceMatchOneByOne) {
+    auto* a = new CLinearEchoCanceller();
+    auto* b = new CLinearEchoCanceller();
+    auto* plainA = new CLinearEchoCanceller();
+    auto* plainB = new CLinearEchoCanceller();
+    std::mt19937 gen(5);
+    std::vector<short> x(9000);
+    for (short& s : x) {
+        s = static_cast<short>(static_cast<int>(gen() % 30001u) - 15000);
+    }
+    for (std::size_t n = 1; n < x.size(); ++n) {
+        if (n == 4000) {
+            a->SetBetta(0.004);
+            plainA->SetBetta(0.004);
+        }
+        // The partner of each is the other's signal, the near ends are echoes of it.
+        const short fa = x[n];
+        const short fb = static_cast<short>(x[n - 1] / 3 + (n % 7 == 0 ? 9000 : 0));
+        short ra = 0;
+        short rb = 0;
+        CLinearEchoCanceller::ProcessTwo(*a, fb, fa, *b, fa, fb, ra, rb);
+        ASSERT_EQ(ra, plainA->ProcessOne(fb, fa)) << n;
+        ASSERT_EQ(rb, plainB->ProcessOne(fa, fb)) << n;
+        if (n == 5000) {
+            ASSERT_EQ(a->GetCoefficients(), plainA->GetCoefficients());
+            ASSERT_EQ(a->EstimateEcho(), plainA->EstimateEcho());
+        }
+    }
+    EXPECT_EQ(a->GetCoefficients(), plainA->GetCoefficients());
+    EXPECT_EQ(b->GetCoefficients(), plainB->GetCoefficients());
+    for (CLinearEchoCanceller* c : {a, b, plainA, plainB}) {
+        c->Release();
+    }
 }
 
 class EchoEchoC : public detector_test::DetectorTest<ctEchoEchoC, TSEchoEchoCResult,

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -19,8 +21,32 @@ using detector_test::Signal;
 
 constexpr long kBlock = 2000;  // 1000 frames of two channels: one analysis each
 
-class EchoRec : public detector_test::DetectorTest<ctEchoRec, TSEchoRecResult,
-                                                   &TUDetectorResult::echoRec> {
+// All lags at once against one lag at a time: the same bits, on full-scale noise and on a
+// window whose partner is its own delayed copy.
+TEST(CSEchoDetectorRec, CovariancesMatchOneLagAtATime) {
+    std::mt19937 gen(21);
+    std::vector<short> x(4000);
+    std::vector<short> y(4000);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            x[k] = static_cast<short>(static_cast<int>(gen() % 65536u) - 32768);
+            y[k] = round == 0 ? static_cast<short>(static_cast<int>(gen() % 2001u) - 1000)
+                              : (k >= 730 ? x[k - 730] : short{0});
+        }
+        const short mx = CSEchoDetectorRec::CalculateAverage(x.data());
+        const short my = CSEchoDetectorRec::CalculateAverage(y.data());
+        std::vector<double> all(300);
+        CSEchoDetectorRec::CalculateCovariances(x.data(), y.data(), mx, my, all.data());
+        for (int L = 0; L < 300; ++L) {
+            const double one =
+                CSEchoDetectorRec::CalculateRxyTau(x.data(), y.data(), mx, my, 10 * L);
+            ASSERT_EQ(std::memcmp(&all[L], &one, sizeof(double)), 0) << round << " " << L;
+        }
+    }
+}
+
+class EchoRec
+    : public detector_test::DetectorTest<ctEchoRec, TSEchoRecResult, &TUDetectorResult::echoRec> {
 protected:
     EchoRec() : DetectorTest("EchoRec", kBlock) {}
 

@@ -107,11 +107,9 @@ protected:
 Signal Speech() {
     Signal s;
     for (int k = 1; k <= 3; ++k) {
-        std::ifstream in(std::string(TEST_DATA_DIR) + "/speech/phrase" + std::to_string(k) +
-                             ".raw",
+        std::ifstream in(std::string(TEST_DATA_DIR) + "/speech/phrase" + std::to_string(k) + ".raw",
                          std::ios::binary);
-        const std::string b((std::istreambuf_iterator<char>(in)),
-                            std::istreambuf_iterator<char>());
+        const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
             s.push_back(static_cast<short>(static_cast<unsigned char>(b[i]) |
                                            (static_cast<unsigned char>(b[i + 1]) << 8)));
@@ -153,6 +151,38 @@ TEST_F(FrameRepeats, RepeatsPutIntoSpeech) {
         repeatedSum += repeated[i];
     }
     EXPECT_GE(repeatedSum, 3.0 * cleanSum);
+}
+
+// Windows that move on by a second, each analysed with the memo of the one before and
+// without: the same repeats and energies to the bit, with the right shift and a wrong one.
+TEST(CSFrameRepeatsDetector, MemoOfTheLastWindowChangesNothing) {
+    Signal speech = WithRepeats(Speech());
+    if (speech.size() < 48000) {
+        speech = detector_signals::SignNoise(9000, 48000, 4);
+        for (std::size_t p = 2000; p + 2000 < speech.size(); p += 4000) {
+            std::copy_n(speech.begin() + static_cast<long>(p), 240,
+                        speech.begin() + static_cast<long>(p) + 240);
+        }
+    }
+    for (const long shift : {8000L, 8032L}) {
+        SCOPED_TRACE(shift);
+        CSFrameRepeatsDetector fast;
+        CSFrameRepeatsDetector plain;
+        TSFrRepMemo memo;
+        for (std::size_t at = 0; at + 24000 <= speech.size(); at += 8000) {
+            const std::vector<double> x(speech.begin() + static_cast<long>(at),
+                                        speech.begin() + static_cast<long>(at) + 24000);
+            double r1 = 0.0;
+            double e1 = 0.0;
+            double r2 = 0.0;
+            double e2 = 0.0;
+            fast.DecodeFrameRepeats(x.data(), 24000, r1, e1, &memo, shift);
+            plain.DecodeFrameRepeats(x.data(), 24000, r2, e2);
+            ASSERT_EQ(r1, r2) << at;
+            ASSERT_EQ(e1, e2) << at;
+        }
+        EXPECT_EQ(memo.frames.size(), 743u);
+    }
 }
 
 TEST_F(FrameRepeats, SilenceTonesAndReadiness) {

@@ -3,6 +3,7 @@
 // parameters, MOS curve and alarm.
 #include "detectors/CSMedianDetector.h"
 
+#include "detectors/CMedianFilter.h"
 #include "detectors/QDetLib.h"
 #include "tests/detectors/ParamCases.h"
 #include "tests/support/DetectorSignals.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -53,6 +56,24 @@ protected:
         return out;
     }
 };
+
+// The window sort against the library's sort, with repeated values and both extremes.
+TEST(CMedianFilter, WindowSortMatchesTheLibrarySort) {
+    std::mt19937 gen(8);
+    for (int n : {1, 3, 5, 9}) {
+        for (int round = 0; round < 200; ++round) {
+            std::vector<short> w(static_cast<std::size_t>(n));
+            for (short& v : w) {
+                const unsigned r = gen() % 8u;
+                v = r == 0 ? short{-32768} : r == 1 ? short{32767} : static_cast<short>(gen() % 7u);
+            }
+            std::vector<short> plain = w;
+            std::sort(plain.begin(), plain.end());
+            CMedianFilter::SortWindow(w.data(), n);
+            ASSERT_EQ(w, plain) << n << " " << round;
+        }
+    }
+}
 
 TEST_F(MedianDetector, SilenceMakesNoDecisionAndTheFirstBlockComesAfterOneSecond) {
     CSContext* h = Make();

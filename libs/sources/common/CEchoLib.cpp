@@ -2,11 +2,10 @@
 
 #include "libs/sources/common/CFIRFilter.h"
 
-#include <kissfft/kiss_fftr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <kissfft/kiss_fftr.h>
 #include <limits>
 #include <new>
 
@@ -52,7 +51,9 @@ std::int64_t SamplesOf(double seconds, double rate) {
 
 }  // namespace
 
-CEchoLib::~CEchoLib() { FreeFFT(); }
+CEchoLib::~CEchoLib() {
+    FreeFFT();
+}
 
 unsigned long CEchoLib::NextPow2(unsigned long n) {
     unsigned long digits = 1;
@@ -62,11 +63,17 @@ unsigned long CEchoLib::NextPow2(unsigned long n) {
     return digits;
 }
 
-unsigned long CEchoLib::CalculateFftSize(unsigned long n) { return 1UL << NextPow2(n); }
+unsigned long CEchoLib::CalculateFftSize(unsigned long n) {
+    return 1UL << NextPow2(n);
+}
 
-bool CEchoLib::coefs_by_value(const TLagValue& a, const TLagValue& b) { return a.value > b.value; }
+bool CEchoLib::coefs_by_value(const TLagValue& a, const TLagValue& b) {
+    return a.value > b.value;
+}
 
-bool CEchoLib::coefs_by_position(const TLagValue& a, const TLagValue& b) { return a.lag < b.lag; }
+bool CEchoLib::coefs_by_position(const TLagValue& a, const TLagValue& b) {
+    return a.lag < b.lag;
+}
 
 void CEchoLib::FreeFFT() {
     std::free(m_Forward);
@@ -129,8 +136,7 @@ int CEchoLib::run(ECHOTEST_INPUT* in, ECHOTEST_OUTPUT* out) {
         std::vector<float> x(static_cast<std::size_t>(p.count));
         CFIRFilter lowPass;
         // A design that fails (crossed edges, say) leaves the block unfiltered.
-        if (in->isLPFir &&
-            lowPass.MakeLPFilter(p.rate, in->lpPass, in->lpStop, in->lpAtt) >= 1) {
+        if (in->isLPFir && lowPass.MakeLPFilter(p.rate, in->lpPass, in->lpStop, in->lpAtt) >= 1) {
             for (std::size_t i = 0; i < x.size(); ++i) {
                 x[i] = lowPass.fir_filter(in->samples[i]);
             }
@@ -217,6 +223,24 @@ std::vector<float> CEchoLib::do_fft(std::vector<float>& x, const SPROP& p, std::
     return buffer;
 }
 
+// Sorted by value the candidates above T come first; the search keeps some of them and sorts
+// those by lag, and lags are unique, so taking them in lag order without the value sort gives
+// the same echoes.
+std::vector<CEchoLib::TLagValue> CEchoLib::CandidatesAbove(const std::vector<float>& a,
+                                                           std::int64_t first, std::int64_t end,
+                                                           double T, std::int64_t& total) {
+    std::vector<TLagValue> out;
+    total = 0;
+    for (std::int64_t lag = first; lag < end; ++lag) {
+        const float v = a[static_cast<std::size_t>(lag)];
+        ++total;
+        if (v > T) {
+            out.push_back({static_cast<std::int32_t>(lag), v});
+        }
+    }
+    return out;
+}
+
 int CEchoLib::detect_peaks(std::vector<float>& a, std::int64_t L, const SPROP& p) {
     const std::int64_t D = SamplesOf(p.minDelay, p.rate);
     const std::int64_t H = SamplesOf(p.span, p.rate);
@@ -241,20 +265,14 @@ int CEchoLib::detect_peaks(std::vector<float>& a, std::int64_t L, const SPROP& p
     const double S = std::sqrt(spread / static_cast<double>(L - 1 - D));
     const double T = (mean / 2.0 + 3.0 * S) * p.globalFactor;
 
-    std::vector<TLagValue> candidates;
-    candidates.reserve(static_cast<std::size_t>(L - H - D));
     float R = a[0];
     for (std::int64_t lag = D; lag < L - H; ++lag) {
-        const float v = a[static_cast<std::size_t>(lag)];
-        candidates.push_back({static_cast<std::int32_t>(lag), v});
-        R = std::max(R, v);
+        R = std::max(R, a[static_cast<std::size_t>(lag)]);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), coefs_by_value);
-    std::size_t k = 0;
-    while (k < candidates.size() && candidates[k].value > T) {
-        ++k;
-    }
-    if (k == 0 || k == candidates.size()) {
+    std::int64_t total = 0;
+    const std::vector<TLagValue> candidates = CandidatesAbove(a, D, L - H, T, total);
+    const std::size_t k = candidates.size();
+    if (k == 0 || static_cast<std::int64_t>(k) == total) {
         return 0;
     }
 
@@ -289,7 +307,6 @@ int CEchoLib::detect_peaks(std::vector<float>& a, std::int64_t L, const SPROP& p
             kept.push_back(c);
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), coefs_by_position);
 
     int slot = -1;
     std::int64_t groupStart = 0;

@@ -91,6 +91,11 @@ public:
     static bool coefs_by_value(const TLagValue& a, const TLagValue& b);
     static bool coefs_by_position(const TLagValue& a, const TLagValue& b);
 
+    // The lags first .. end - 1 whose values exceed T, in lag order (the leading candidates of
+    // the value sort, which the search then takes by lag); total receives the number of lags.
+    static std::vector<TLagValue> CandidatesAbove(const std::vector<float>& a, std::int64_t first,
+                                                  std::int64_t end, double T, std::int64_t& total);
+
     std::int32_t GetError() const { return m_Error; }
 
     // A hook that would window the FFT buffer; nothing sets it.

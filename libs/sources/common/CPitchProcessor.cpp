@@ -1,8 +1,12 @@
 #include "libs/sources/common/CPitchProcessor.h"
 
+#include "libs/sources/common/CPitchProcessor_internal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace pitch {
 
@@ -38,14 +42,6 @@ void fftRecursive(const complex* in, complex* out, std::int64_t m, std::int64_t 
 }
 
 }  // namespace
-
-void complex::setComplexExp_multiply_here(const double*& table, complex& other) {
-    complex t(table[0], table[1]);
-    table += 2;
-    t.mult_here(other);
-    other.set_sub_here(*this, t);
-    add_here(t);
-}
 
 complex complex_array_mean(const complex* x, std::int64_t n) {
     if (n < 1) {
@@ -95,6 +91,75 @@ void fft(complex* in, complex* out, std::int64_t n, bool inverse,
     if (inverse) {
         const double scale = 1.0 / static_cast<double>(n);
         for (std::int64_t i = 0; i < n; ++i) {
+            out[i].mult_here_re(scale);
+        }
+    }
+}
+
+void CFFTPlan::Build(std::int64_t n) {
+    m_N = n >= 1 ? n : 0;
+    m_Reversed.assign(static_cast<std::size_t>(m_N), 0);
+    m_Twiddles.clear();
+    if (m_N < 1) {
+        return;
+    }
+    // Output position j of the recursion's leaves holds input index bit-reversed(j).
+    int bits = 0;
+    while ((std::int64_t{1} << bits) < m_N) {
+        ++bits;
+    }
+    for (std::int64_t j = 0; j < m_N; ++j) {
+        std::int64_t r = 0;
+        for (int b = 0; b < bits; ++b) {
+            r |= ((j >> b) & 1) << (bits - 1 - b);
+        }
+        m_Reversed[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(r);
+    }
+    m_Twiddles.reserve(static_cast<std::size_t>(2 * m_N));
+    for (std::int64_t m = 2; m <= m_N; m *= 2) {
+        for (std::int64_t k = 0; k < m / 2; ++k) {
+            // The expression of calc_exp_recursive, so the same values.
+            const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(m);
+            m_Twiddles.push_back(std::cos(a));
+            m_Twiddles.push_back(std::sin(a));
+        }
+    }
+}
+
+void CFFTPlan::Transform(const complex* in, complex* out, bool inverse, std::int64_t keep) const {
+    const std::int64_t n = m_N;
+    if (n < 1) {
+        return;
+    }
+    keep = std::min(std::max<std::int64_t>(keep, 1), n);
+    for (std::int64_t j = 0; j < n; ++j) {
+        const complex& c = in[m_Reversed[static_cast<std::size_t>(j)]];
+        out[j] = inverse ? complex(c.re(), -c.im()) : c;
+    }
+    const double* stage = m_Twiddles.data();
+    for (std::int64_t m = 2; m <= n; m *= 2) {
+        const std::int64_t half = m / 2;
+        // Every sub-transform's outputs 0 .. keep - 1 are needed, and butterfly k makes
+        // outputs k (the sum) and k + half (the difference).
+        const std::int64_t sums = std::min(half, keep);
+        const std::int64_t differences = std::min(half, std::max<std::int64_t>(keep - half, 0));
+        for (std::int64_t s = 0; s < n; s += m) {
+            complex* a = out + s;
+            const double* t = stage;
+            for (std::int64_t k = 0; k < differences; ++k) {
+                a[k].setComplexExp_multiply_here(t, a[k + half]);
+            }
+            for (std::int64_t k = differences; k < sums; ++k) {
+                complex w(stage[2 * k], stage[2 * k + 1]);
+                w.mult_here(a[k + half]);
+                a[k].add_here(w);
+            }
+        }
+        stage += m;
+    }
+    if (inverse) {
+        const double scale = 1.0 / static_cast<double>(n);
+        for (std::int64_t i = 0; i < keep; ++i) {
             out[i].mult_here_re(scale);
         }
     }
@@ -189,6 +254,11 @@ void CPitchProcessor::UpdateLags() {
     m_MaxLag = ToCount(std::floor(m_Rate / m_PitchFloor));
 }
 
+bool CPitchProcessor::TFrameGeometry::operator==(const TFrameGeometry& o) const {
+    return frameLength == o.frameLength && hop == o.hop && fftSize == o.fftSize &&
+           minLag == o.minLag && maxLag == o.maxLag && rate == o.rate && pitchFloor == o.pitchFloor;
+}
+
 void CPitchProcessor::LoadData(const short* x, long n) {
     m_N = (x != nullptr && n > 0) ? n : 0;
     m_Signal.assign(static_cast<std::size_t>(m_N), 0.0);
@@ -218,23 +288,49 @@ void CPitchProcessor::PrepareToMainLoop() {
     m_FFTSize = pitch::next_2_pow(m_FrameLength + m_FrameLength / 2);
     UpdateLags();
     m_WindowCorr.clear();
+    const TFrameGeometry geometry{m_FrameLength, m_Hop,  m_FFTSize,   m_MinLag,
+                                  m_MaxLag,      m_Rate, m_PitchFloor};
     // The tables are sized by the frame, which is shorter than the block when frames exist;
     // without frames nothing reads them.
     if (m_NFrames > 0 && m_FFTSize != m_TwiddleSize) {
         m_Twiddles = pitch::calc_exp(m_FFTSize);
         m_TwiddleSize = m_FFTSize;
     }
+    if (m_NFrames > 0 && !(geometry == m_Geometry && m_Plan.Size() == m_FFTSize)) {
+        const auto w = static_cast<std::size_t>(m_FrameLength);
+        const auto p = static_cast<std::size_t>(m_FFTSize);
+        m_Plan.Build(m_FFTSize);
+        m_Hann.resize(w);
+        for (std::size_t i = 0; i < w; ++i) {
+            m_Hann[i] = pitch::hann_win(static_cast<std::int64_t>(i), m_FrameLength);
+        }
+        m_OctaveTerms.assign(static_cast<std::size_t>(std::max<std::int64_t>(m_MaxLag, 0)) + 1,
+                             0.0);
+        for (std::size_t t = 0; t < m_OctaveTerms.size(); ++t) {
+            m_OctaveTerms[t] = m_OctaveCost * pitch::lb(static_cast<double>(t) * m_PitchFloor);
+        }
+        m_Frame.resize(w);
+        m_Input.assign(p, complex());
+        m_Spectrum.resize(p);
+        m_Corr.resize(p);
+        m_JumpLags = m_MaxLag < 1024 ? m_MaxLag + 1 : 0;
+        m_JumpCosts.assign(static_cast<std::size_t>(m_JumpLags * m_JumpLags),
+                           std::numeric_limits<double>::quiet_NaN());
+    }
+    m_Geometry = m_NFrames > 0 ? geometry : TFrameGeometry{};
     if (m_NFrames > 0) {
         const std::vector<double> ones(static_cast<std::size_t>(m_FrameLength), 1.0);
         double peak = 0.0;
-        zeros_and_cov_est(ones.data(), m_WindowCorr, peak);
+        pitch::PlainCovEst(ones.data(), m_FrameLength, m_Twiddles, m_WindowCorr, peak);
     }
     m_Candidates.assign(static_cast<std::size_t>(m_NFrames) * kCandidates, complex(kEmpty, kEmpty));
+    m_Lags.assign(static_cast<std::size_t>(m_NFrames) * kCandidates, -1);
+    m_LocalPeaks.assign(static_cast<std::size_t>(m_NFrames), 0.0);
     m_Track.assign(static_cast<std::size_t>(m_NFrames), 0.0);
 }
 
-bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& out, double& peak) {
-    const std::int64_t w = m_FrameLength;
+bool pitch::PlainCovEst(const double* x, std::int64_t w, const std::vector<double>& twiddles,
+                        std::vector<complex>& out, double& peak) {
     std::vector<complex> windowed(static_cast<std::size_t>(w));
     peak = 0.0;
     for (std::int64_t i = 0; i < w; ++i) {
@@ -247,12 +343,12 @@ bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& o
         pitch::zeros_up_to_2_pow(padded.data(), static_cast<std::int64_t>(padded.size()));
     const std::int64_t p = static_cast<std::int64_t>(frame.size());
     std::vector<complex> spectrum(frame.size());
-    pitch::fft(frame.data(), spectrum.data(), p, false, m_Twiddles);
+    pitch::fft(frame.data(), spectrum.data(), p, false, twiddles);
     for (complex& c : spectrum) {
         c = complex(c.re() * c.re() + c.im() * c.im());
     }
     out.assign(frame.size(), complex());
-    pitch::fft(spectrum.data(), out.data(), p, true, m_Twiddles);
+    pitch::fft(spectrum.data(), out.data(), p, true, twiddles);
     const double lag0 = std::hypot(out[0].re(), out[0].im());
     if (lag0 == 0.0) {
         return false;
@@ -263,62 +359,148 @@ bool CPitchProcessor::zeros_and_cov_est(const double* x, std::vector<complex>& o
     return true;
 }
 
+// PlainCovEst on the tables made once: the window from m_Hann, the two paddings as one offset
+// into the zeroed input, the transforms of the plan, the inverse cut to the lags wanted.
+bool CPitchProcessor::zeros_and_cov_est(const double* x, std::int64_t keep, double& peak) {
+    const std::int64_t w = m_FrameLength;
+    const std::int64_t padded = w + w / 2;
+    const std::int64_t offset = (m_FFTSize - padded) / 2 + (w / 2) / 2;
+    complex* in = m_Input.data() + offset;
+    peak = 0.0;
+    for (std::int64_t i = 0; i < w; ++i) {
+        const double v = x[i] * m_Hann[static_cast<std::size_t>(i)];
+        in[i] = complex(v);
+        peak = std::max(peak, std::fabs(v));
+    }
+    m_Plan.Transform(m_Input.data(), m_Spectrum.data(), false, m_FFTSize);
+    for (complex& c : m_Spectrum) {
+        c = complex(c.re() * c.re() + c.im() * c.im());
+    }
+    m_Plan.Transform(m_Spectrum.data(), m_Corr.data(), true, keep);
+    const double lag0 = std::hypot(m_Corr[0].re(), m_Corr[0].im());
+    if (lag0 == 0.0) {
+        return false;
+    }
+    for (std::int64_t t = 0; t < keep; ++t) {
+        complex& c = m_Corr[static_cast<std::size_t>(t)];
+        c.set(c.re() / lag0, c.im() / lag0);
+    }
+    return true;
+}
+
+std::int64_t CPitchProcessor::FrameStart(std::int64_t f, std::int64_t n) const {
+    const std::int64_t w = m_FrameLength;
+    const std::int64_t c = f * m_Hop;
+    return (c + w / 2 >= n) ? n - w : std::max<std::int64_t>(c - w / 2, 0);
+}
+
+std::int64_t CPitchProcessor::ReusableFrame(std::int64_t f) const {
+    if (!m_HaveLastBlock || m_LastNFrames < 1 || !(m_LastGeometry == m_Geometry)) {
+        return -1;
+    }
+    const std::int64_t w = m_FrameLength;
+    const std::int64_t start = FrameStart(f, m_N);
+    const std::int64_t target = start + m_BlockOffset;
+    if (target < 0 || target + w > m_LastN) {
+        return -1;
+    }
+    // Frames start every hop from -W/2 on, clamped to the block at both ends.
+    std::int64_t g = (target + w / 2) / m_Hop;
+    if (g >= m_LastNFrames || FrameStart(g, m_LastN) != target) {
+        g = m_LastNFrames - 1;
+        if (FrameStart(g, m_LastN) != target) {
+            return -1;
+        }
+    }
+    const double* now = m_Signal.data() + start;
+    const double* then = m_LastSignal.data() + target;
+    return std::memcmp(now, then, static_cast<std::size_t>(w) * sizeof(double)) == 0 ? g : -1;
+}
+
 void CPitchProcessor::MainFramesLoop() {
+    m_ReusedFrames = 0;
     if (m_NFrames < 1) {
         return;
     }
-    std::vector<double> frame(static_cast<std::size_t>(m_FrameLength));
-    std::vector<double> s;
-    std::vector<char> available;
     for (std::int64_t f = 0; f < m_NFrames; ++f) {
-        AnalyseFrame(f, frame, s, available);
+        const std::int64_t g = ReusableFrame(f);
+        if (g < 0) {
+            AnalyseFrame(f);
+            continue;
+        }
+        ++m_ReusedFrames;
+        const auto to = static_cast<std::size_t>(f) * kCandidates;
+        const auto from = static_cast<std::size_t>(g) * kCandidates;
+        std::copy_n(m_LastCandidates.begin() + static_cast<std::ptrdiff_t>(from), kCandidates,
+                    m_Candidates.begin() + static_cast<std::ptrdiff_t>(to));
+        std::copy_n(m_LastLags.begin() + static_cast<std::ptrdiff_t>(from), kCandidates,
+                    m_Lags.begin() + static_cast<std::ptrdiff_t>(to));
+        m_LocalPeaks[static_cast<std::size_t>(f)] = m_LastLocalPeaks[static_cast<std::size_t>(g)];
+    }
+    // The unvoiced candidate holds the block's global peak, so every frame takes it anew.
+    for (std::int64_t f = 0; f < m_NFrames; ++f) {
+        const double localPeak = m_LocalPeaks[static_cast<std::size_t>(f)];
+        const double intensity = m_GlobalPeak > 0.0 ? (localPeak / m_GlobalPeak) : 0.0;
+        const double term =
+            m_GlobalPeak > 0.0
+                ? std::max(0.0, 2.0 - (intensity / m_SilenceThreshold) * (1.0 + m_VoicingThreshold))
+                : 0.0;
+        m_Candidates[static_cast<std::size_t>(f) * kCandidates] =
+            complex(0.0, m_VoicingThreshold + term);
+        m_Lags[static_cast<std::size_t>(f) * kCandidates] = 0;
+    }
+    if (m_KeepLastBlock) {
+        m_LastSignal = m_Signal;
+        m_LastN = m_N;
+        m_LastNFrames = m_NFrames;
+        m_LastGeometry = m_Geometry;
+        m_LastCandidates = m_Candidates;
+        m_LastLags = m_Lags;
+        m_LastLocalPeaks = m_LocalPeaks;
+        m_HaveLastBlock = true;
     }
 }
 
-void CPitchProcessor::AnalyseFrame(std::int64_t f, std::vector<double>& frame,
-                                   std::vector<double>& s, std::vector<char>& available) {
+void CPitchProcessor::AnalyseFrame(std::int64_t f) {
     const std::int64_t w = m_FrameLength;
-    const std::int64_t c = f * m_Hop;
-    const std::int64_t start = (c + w / 2 >= m_N) ? m_N - w : std::max<std::int64_t>(c - w / 2, 0);
+    const std::int64_t start = FrameStart(f, m_N);
     double sum = 0.0;
     for (std::int64_t i = 0; i < w; ++i) {
         sum += m_Signal[static_cast<std::size_t>(start + i)];
     }
     const double mean = sum / static_cast<double>(w);
     for (std::int64_t i = 0; i < w; ++i) {
-        frame[static_cast<std::size_t>(i)] = m_Signal[static_cast<std::size_t>(start + i)] - mean;
+        m_Frame[static_cast<std::size_t>(i)] = m_Signal[static_cast<std::size_t>(start + i)] - mean;
     }
-    std::vector<complex> corr;
-    double localPeak = 0.0;
-    const bool voiced = zeros_and_cov_est(frame.data(), corr, localPeak);
-
-    complex* row = &m_Candidates[static_cast<std::size_t>(f) * kCandidates];
-    const double intensity = m_GlobalPeak > 0.0 ? (localPeak / m_GlobalPeak) : 0.0;
-    const double term =
-        m_GlobalPeak > 0.0
-            ? std::max(0.0, 2.0 - (intensity / m_SilenceThreshold) * (1.0 + m_VoicingThreshold))
-            : 0.0;
-    row[0] = complex(0.0, m_VoicingThreshold + term);
-    for (int k = 1; k < kCandidates; ++k) {
-        row[k] = complex(kEmpty, kEmpty);
-    }
-
     // Lags shorter than one sample or beyond the autocorrelation's half have no strength.
     const std::int64_t first = std::max<std::int64_t>(m_MinLag, 1);
     const std::int64_t last = std::min<std::int64_t>(m_MaxLag, m_FFTSize / 2 - 1);
+    double localPeak = 0.0;
+    const bool voiced =
+        zeros_and_cov_est(m_Frame.data(), std::max<std::int64_t>(last + 1, 1), localPeak);
+
+    complex* row = &m_Candidates[static_cast<std::size_t>(f) * kCandidates];
+    std::int32_t* lags = &m_Lags[static_cast<std::size_t>(f) * kCandidates];
+    m_LocalPeaks[static_cast<std::size_t>(f)] = localPeak;
+    for (int k = 1; k < kCandidates; ++k) {
+        row[k] = complex(kEmpty, kEmpty);
+        lags[k] = -1;
+    }
     if (!voiced || last - 1 < first) {
         return;
     }
+    std::vector<double>& s = m_Strengths;
     s.assign(static_cast<std::size_t>(last + 1), 0.0);
     for (std::int64_t t = first; t <= last; ++t) {
         const double wc = m_WindowCorr[static_cast<std::size_t>(t)].re();
-        const double r = wc < m_WindowCorrFloor ? 0.0 : corr[static_cast<std::size_t>(t)].re() / wc;
-        s[static_cast<std::size_t>(t)] =
-            r - m_OctaveCost * pitch::lb(static_cast<double>(t) * m_PitchFloor);
+        const double r =
+            wc < m_WindowCorrFloor ? 0.0 : m_Corr[static_cast<std::size_t>(t)].re() / wc;
+        s[static_cast<std::size_t>(t)] = r - m_OctaveTerms[static_cast<std::size_t>(t)];
     }
 
     // Peak picking over first .. last - 1: each pick removes itself and its falling flanks.
     const std::int64_t hi = last - 1;
+    std::vector<char>& available = m_Available;
     available.assign(static_cast<std::size_t>(last + 1), 1);
     for (int k = 1; k < kCandidates; ++k) {
         std::int64_t best = -1;
@@ -342,6 +524,7 @@ void CPitchProcessor::AnalyseFrame(std::int64_t f, std::vector<double>& frame,
             available[static_cast<std::size_t>(j)] = 0;
         }
         row[k] = complex(m_Rate / static_cast<double>(best), s[static_cast<std::size_t>(best)]);
+        lags[k] = static_cast<std::int32_t>(best);
     }
 }
 
@@ -355,6 +538,27 @@ double CPitchProcessor::transitionCost(double f1, double f2, double vuCost, doub
         return vuCost;
     }
     return jumpCost * std::fabs(pitch::lb(f1 / f2));
+}
+
+double CPitchProcessor::JumpCost(std::int32_t lag1, std::int32_t lag2) {
+    const double f1 = m_Rate / static_cast<double>(lag1);  // the candidates' own frequencies
+    const double f2 = m_Rate / static_cast<double>(lag2);
+    if (lag1 >= m_JumpLags || lag2 >= m_JumpLags) {
+        return transitionCost(f1, f2, m_VoicedUnvoicedCost, m_OctaveJumpCost);
+    }
+    double& cost = m_JumpCosts[static_cast<std::size_t>(lag1 * m_JumpLags + lag2)];
+    if (std::isnan(cost)) {
+        cost = transitionCost(f1, f2, m_VoicedUnvoicedCost, m_OctaveJumpCost);
+    }
+    return cost;
+}
+
+double CPitchProcessor::Transition(const complex* prev, const std::int32_t* prevLags, int i,
+                                   const complex* cur, const std::int32_t* curLags, int j) {
+    if (prevLags[i] > 0 && curLags[j] > 0) {
+        return JumpCost(prevLags[i], curLags[j]);
+    }
+    return transitionCost(prev[i].re(), cur[j].re(), m_VoicedUnvoicedCost, m_OctaveJumpCost);
 }
 
 void CPitchProcessor::FindTheBestPath() {
@@ -373,6 +577,8 @@ void CPitchProcessor::FindTheBestPath() {
     for (std::size_t t = 1; t < frames; ++t) {
         const complex* prev = &m_Candidates[(t - 1) * kCandidates];
         const complex* cur = &m_Candidates[t * kCandidates];
+        const std::int32_t* prevLags = &m_Lags[(t - 1) * kCandidates];
+        const std::int32_t* curLags = &m_Lags[t * kCandidates];
         const double* prevCost = &m_Costs[(t - 1) * kCandidates];
         for (int j = 0; j < kCandidates; ++j) {
             if (IsEmpty(cur[j])) {
@@ -381,17 +587,13 @@ void CPitchProcessor::FindTheBestPath() {
             // The unvoiced candidate is never empty and starts the search.
             int bestI = 0;
             double best =
-                prevCost[0] +
-                transitionCost(prev[0].re(), cur[j].re(), m_VoicedUnvoicedCost, m_OctaveJumpCost) -
-                cur[j].im();
+                prevCost[0] + Transition(prev, prevLags, 0, cur, curLags, j) - cur[j].im();
             for (int i = 1; i < kCandidates; ++i) {
                 if (IsEmpty(prev[i])) {
                     continue;
                 }
-                const double c = prevCost[i] +
-                                 transitionCost(prev[i].re(), cur[j].re(), m_VoicedUnvoicedCost,
-                                                m_OctaveJumpCost) -
-                                 cur[j].im();
+                const double c =
+                    prevCost[i] + Transition(prev, prevLags, i, cur, curLags, j) - cur[j].im();
                 if (c < best) {
                     best = c;
                     bestI = i;

@@ -65,7 +65,13 @@ public:
 
     // One butterfly: reads (cos, sin) from the table and advances it by two; with
     // t = other * (cos + i sin): other = this - t, this = this + t.
-    void setComplexExp_multiply_here(const double*& table, complex& other);
+    void setComplexExp_multiply_here(const double*& table, complex& other) {
+        complex t(table[0], table[1]);
+        table += 2;
+        t.mult_here(other);
+        other.set_sub_here(*this, t);
+        add_here(t);
+    }
 
 private:
     double m_Re = 0.0;
@@ -84,6 +90,27 @@ std::vector<double> calc_exp(std::int64_t n);
 // Radix-2 decimation in time of n = 2^p values, by recursion, with the table of calc_exp(n).
 // The inverse negates the input's imaginary parts in place and scales the output by 1/n.
 void fft(complex* in, complex* out, std::int64_t n, bool inverse, const std::vector<double>& table);
+
+// The transform of fft() done in place stage by stage (the inputs in bit-reversed order, then
+// the butterflies of every size m for all sub-transforms at once): the same butterflies on the
+// same twiddle values, so the same numbers to the bit, without recursion or allocation.
+class CFFTPlan {
+public:
+    // For n = 2^p; a plan of size 0 transforms nothing.
+    void Build(std::int64_t n);
+
+    std::int64_t Size() const { return m_N; }
+
+    // out = fft(in) (in is left as it is, out must not be in). Only the outputs 0 .. keep - 1
+    // are made (keep >= n: all): butterflies whose results no kept output needs are skipped;
+    // the other outputs are left undefined.
+    void Transform(const complex* in, complex* out, bool inverse, std::int64_t keep) const;
+
+private:
+    std::int64_t m_N = 0;
+    std::vector<std::int32_t> m_Reversed;  // input index of each output position
+    std::vector<double> m_Twiddles;        // sizes 2, 4, .., n: m/2 (cos, sin) pairs each
+};
 
 // n values with pad zeros around them: pad/2 before, the rest after.
 std::vector<complex> zeros(const complex* x, std::int64_t n, std::int64_t pad);
@@ -139,6 +166,19 @@ public:
 
     CPitchProcessor() = default;
 
+    // The next block loaded starts `offset` values later in the same stream than the block
+    // analysed last (0: at the same place). Once this has been called, each MainFramesLoop
+    // keeps a copy of its block and candidates, and frames of the next block whose values
+    // equal, to the bit, those of a frame of that block at that place take that frame's
+    // candidates instead of being analysed again; a wrong offset only costs the time.
+    void SetBlockOffset(std::int64_t offset) {
+        m_BlockOffset = offset;
+        m_KeepLastBlock = true;
+    }
+
+    // Frames of the last MainFramesLoop taken from the block before.
+    std::int64_t GetReusedFrames() const { return m_ReusedFrames; }
+
     void SetSampleRate(double rate) { m_Rate = rate; }
 
     // Taken only when 0 < floor < ceiling < 4000; the lag range follows the current rate.
@@ -182,11 +222,31 @@ public:
     static double transitionCost(double f1, double f2, double vuCost, double jumpCost);
 
 private:
-    // Windowed, zero-padded autocorrelation of W values, normalised at lag 0; false when the
-    // lag-0 value is 0. peak receives the largest magnitude of the windowed values.
-    bool zeros_and_cov_est(const double* x, std::vector<pitch::complex>& out, double& peak);
-    void AnalyseFrame(std::int64_t f, std::vector<double>& frame, std::vector<double>& s,
-                      std::vector<char>& available);
+    // What the candidates of a frame depend on besides its values.
+    struct TFrameGeometry {
+        std::int64_t frameLength = 0;
+        std::int64_t hop = 0;
+        std::int64_t fftSize = 0;
+        std::int64_t minLag = 0;
+        std::int64_t maxLag = 0;
+        double rate = 0.0;
+        double pitchFloor = 0.0;
+        bool operator==(const TFrameGeometry& o) const;
+    };
+
+    // Windowed, zero-padded autocorrelation of W values, normalised at lag 0, into m_Corr; only
+    // the lags 0 .. keep - 1 are made. False when the lag-0 value is 0. peak receives the
+    // largest magnitude of the windowed values.
+    bool zeros_and_cov_est(const double* x, std::int64_t keep, double& peak);
+    std::int64_t FrameStart(std::int64_t f, std::int64_t n) const;
+    // The frame of the last block that holds the same values as frame f, or -1.
+    std::int64_t ReusableFrame(std::int64_t f) const;
+    void AnalyseFrame(std::int64_t f);
+    // transitionCost between two voiced candidates, by their lags (kept once computed).
+    double JumpCost(std::int32_t lag1, std::int32_t lag2);
+    // transitionCost from candidate i of one frame to candidate j of the next.
+    double Transition(const pitch::complex* prev, const std::int32_t* prevLags, int i,
+                      const pitch::complex* cur, const std::int32_t* curLags, int j);
     void UpdateLags();
 
     int m_AveragingLength = 2;
@@ -215,6 +275,35 @@ private:
     std::vector<double> m_Track;
     std::vector<double> m_Costs;
     std::vector<std::int32_t> m_Back;
-    std::vector<double> m_Twiddles;
+    std::vector<double> m_Twiddles;  // of calc_exp, for the window autocorrelation
     std::int64_t m_TwiddleSize = 0;
+
+    // Tables and work arrays of the frame analysis, made once per geometry.
+    pitch::CFFTPlan m_Plan;
+    std::vector<double> m_Hann;         // W window values
+    std::vector<double> m_OctaveTerms;  // octave cost x log2(t x pitch floor) by lag
+    std::vector<double> m_Frame;
+    std::vector<pitch::complex> m_Input;
+    std::vector<pitch::complex> m_Spectrum;
+    std::vector<pitch::complex> m_Corr;
+    std::vector<double> m_Strengths;
+    std::vector<char> m_Available;
+    std::vector<std::int32_t> m_Lags;  // per candidate: its lag, 0 unvoiced, -1 empty
+    std::vector<double> m_LocalPeaks;  // per frame
+    std::vector<double> m_JumpCosts;   // by lag pair, computed when first needed (NaN before)
+    std::int64_t m_JumpLags = 0;       // lags per row of m_JumpCosts
+
+    // The last block, for the frames that a block shares with it.
+    std::int64_t m_BlockOffset = 0;
+    bool m_KeepLastBlock = false;  // SetBlockOffset was called
+    bool m_HaveLastBlock = false;  // the copies below hold an analysed block
+    std::int64_t m_ReusedFrames = 0;
+    TFrameGeometry m_Geometry;
+    TFrameGeometry m_LastGeometry;
+    std::int64_t m_LastN = 0;
+    std::int64_t m_LastNFrames = 0;
+    std::vector<double> m_LastSignal;
+    std::vector<pitch::complex> m_LastCandidates;
+    std::vector<std::int32_t> m_LastLags;
+    std::vector<double> m_LastLocalPeaks;
 };

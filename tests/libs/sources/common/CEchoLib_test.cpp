@@ -35,6 +35,41 @@ std::vector<std::pair<float, float>> Find(ECHOTEST_INPUT in, int expectedCode = 
     return echoes;
 }
 
+// The candidates above the threshold in lag order against the plain steps: all lags sorted by
+// value (stably), the leading ones above T, sorted by lag; values with many ties.
+TEST(CEchoLib, CandidatesAboveTheThresholdWithoutTheValueSort) {
+    using echo_lib::CEchoLib;
+    std::srand(17);
+    std::vector<float> a(3000);
+    for (float& v : a) {
+        v = static_cast<float>(std::rand() % 40) * 0.25f;
+    }
+    for (const double T : {-1.0, 4.0, 9.5, 9.75, 20.0}) {
+        SCOPED_TRACE(T);
+        std::vector<CEchoLib::TLagValue> plain;
+        for (std::int32_t lag = 100; lag < 2900; ++lag) {
+            plain.push_back({lag, a[static_cast<std::size_t>(lag)]});
+        }
+        const std::size_t all = plain.size();
+        std::stable_sort(plain.begin(), plain.end(), CEchoLib::coefs_by_value);
+        std::size_t k = 0;
+        while (k < plain.size() && plain[k].value > T) {
+            ++k;
+        }
+        plain.resize(k);
+        std::stable_sort(plain.begin(), plain.end(), CEchoLib::coefs_by_position);
+        std::int64_t total = 0;
+        const std::vector<CEchoLib::TLagValue> fast =
+            CEchoLib::CandidatesAbove(a, 100, 2900, T, total);
+        EXPECT_EQ(total, static_cast<std::int64_t>(all));
+        ASSERT_EQ(fast.size(), plain.size());
+        for (std::size_t i = 0; i < k; ++i) {
+            ASSERT_EQ(fast[i].lag, plain[i].lag);
+            ASSERT_EQ(fast[i].value, plain[i].value);
+        }
+    }
+}
+
 TEST(CEchoLib, PowersOfTwo) {
     EXPECT_EQ(echo_lib::CEchoLib::NextPow2(0), 1u);
     EXPECT_EQ(echo_lib::CEchoLib::NextPow2(1), 1u);
@@ -111,12 +146,14 @@ TEST(CEchoLib, CloseLagsMergeIntoTheStrongerOne) {
 
 TEST(CEchoLib, SettingsWithoutALagRangeGiveNoEcho) {
     std::vector<float> x = NoiseWithEcho(32768, 800, 0.5f, 0.3f);
+
     struct Case {
         const char* name;
         int minDelayMs;
         int bufferLimitMs;
         float spanMs;
     };
+
     const Case cases[] = {
         {"negative min delay", -50, 10000, 25.0f},
         {"delay plus span reach the length", 50, 100, 50.0f},
@@ -185,9 +222,9 @@ TEST(CEchoLib, SoxEchoOnSpeech) {
         std::vector<float> e = asFloat(echo_fixtures::ReadRaw(echo_fixtures::EchoName(ms)));
         const auto echoes = Find(Input(e));
         ASSERT_FALSE(echoes.empty());
-        const auto strongest = *std::max_element(
-            echoes.begin(), echoes.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
+        const auto strongest =
+            *std::max_element(echoes.begin(), echoes.end(),
+                              [](const auto& a, const auto& b) { return a.second < b.second; });
         EXPECT_NEAR(strongest.first, ms / 1000.0f, 0.002f);
         EXPECT_NEAR(strongest.second, 20.0f * std::log10(0.5f / 1.25f), 2.0f);
     }

@@ -1,13 +1,16 @@
 #include "libs/sources/common/CPitchProcessor.h"
 
+#include "libs/sources/common/CPitchProcessor_internal.h"
 #include "tests/support/DetectorSignals.h"
 #include "tests/support/VoiceSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -66,6 +69,177 @@ TEST(PitchFFT, MatchesTheDirectTransformForwardAndBack) {
             EXPECT_NEAR(back[i].re(), original[i].re(), 1e-12);
             EXPECT_NEAR(-back[i].im(), original[i].im(), 1e-12);
         }
+    }
+}
+
+bool SameBits(const complex& a, const complex& b) {
+    return std::memcmp(&a, &b, sizeof(complex)) == 0;
+}
+
+// The stage-by-stage transform against the recursive one: the same bits, also for the outputs
+// kept when the others are skipped, and with zeros of both signs in the input.
+TEST(PitchFFT, PlanGivesTheRecursiveTransformsBits) {
+    for (std::int64_t n : {1, 2, 8, 64, 1024}) {
+        SCOPED_TRACE(n);
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::vector<complex> x(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = i % 5 == 0 ? complex(i % 2 == 0 ? 0.0 : -0.0) : complex(u(gen), u(gen));
+        }
+        const std::vector<double> table = pitch::calc_exp(n);
+        pitch::CFFTPlan plan;
+        plan.Build(n);
+        for (bool inverse : {false, true}) {
+            for (std::int64_t keep : {n, n / 4 + 3, std::int64_t{1}}) {
+                SCOPED_TRACE(keep);
+                std::vector<complex> in = x;
+                std::vector<complex> plain(x.size());
+                pitch::fft(in.data(), plain.data(), n, inverse, table);
+                std::vector<complex> fast(x.size());
+                plan.Transform(x.data(), fast.data(), inverse, keep);
+                for (std::int64_t k = 0; k < std::min(keep, n); ++k) {
+                    ASSERT_TRUE(SameBits(fast[k], plain[k])) << k;
+                }
+            }
+        }
+    }
+}
+
+// Steps 1 to 9 of the frame analysis written out plainly, on the plain autocorrelation: the
+// voiced candidates of frame f.
+std::vector<complex> PlainCandidates(const std::vector<short>& x, std::int64_t f) {
+    const std::int64_t n = static_cast<std::int64_t>(x.size());
+    std::vector<double> v(x.size());
+    for (std::int64_t i = 0; i < n; ++i) {
+        v[i] = i + 1 < n ? (x[i] + 0.0 + x[i + 1]) / 2.0 : x[i] / 1.0;
+    }
+    const std::int64_t w = 400;
+    const std::int64_t c = f * 80;
+    const std::int64_t start = c + w / 2 >= n ? n - w : std::max<std::int64_t>(c - w / 2, 0);
+    double sum = 0.0;
+    for (std::int64_t i = 0; i < w; ++i) {
+        sum += v[start + i];
+    }
+    std::vector<double> frame(w);
+    for (std::int64_t i = 0; i < w; ++i) {
+        frame[i] = v[start + i] - sum / static_cast<double>(w);
+    }
+    const std::vector<double> table = pitch::calc_exp(1024);
+    std::vector<complex> corr;
+    std::vector<complex> windowCorr;
+    double peak = 0.0;
+    const std::vector<double> ones(w, 1.0);
+    pitch::PlainCovEst(ones.data(), w, table, windowCorr, peak);
+    std::vector<complex> out(14, complex(CPitchProcessor::kEmpty, CPitchProcessor::kEmpty));
+    if (!pitch::PlainCovEst(frame.data(), w, table, corr, peak)) {
+        return out;
+    }
+    std::vector<double> s(134, 0.0);
+    for (int t = 6; t <= 133; ++t) {
+        const double wc = windowCorr[t].re();
+        s[t] = (wc < 0.001 ? 0.0 : corr[t].re() / wc) - 0.01 * pitch::lb(t * 60.0);
+    }
+    std::vector<bool> taken(134, false);
+    for (int k = 0; k < 14; ++k) {
+        int best = -1;
+        for (int t = 6; t <= 132; ++t) {
+            if (!taken[t] && (best < 0 || s[t] > s[best])) {
+                best = t;
+            }
+        }
+        if (best < 0 || !(s[best] > -1.0)) {
+            continue;
+        }
+        taken[best] = true;
+        for (int j = best - 1; j > 6 && s[j] > s[j - 1]; --j) {
+            taken[j] = true;
+        }
+        for (int j = best + 1; j < 132 && s[j] > s[j + 1]; ++j) {
+            taken[j] = true;
+        }
+        out[k] = complex(8000.0 / best, s[best]);
+    }
+    return out;
+}
+
+TEST(CPitchProcessor, FramesMatchThePlainAnalysis) {
+    std::vector<short> x = voice_signals::PulseVowel(137.0, 6000, 9000.0);
+    const std::vector<short> noise = detector_signals::SignNoise(3000, 6000, 5);
+    for (std::size_t i = 3000; i < x.size(); ++i) {
+        x[i] = static_cast<short>(x[i] / 2 + noise[i] / 3);
+    }
+    CPitchProcessor p;
+    Track(p, x);
+    ASSERT_EQ(p.GetNFrames(), 73);
+    for (std::int64_t f = 0; f < p.GetNFrames(); f += 3) {
+        SCOPED_TRACE(f);
+        const std::vector<complex> plain = PlainCandidates(x, f);
+        for (int k = 1; k < CPitchProcessor::kCandidates; ++k) {
+            ASSERT_TRUE(SameBits(p.GetCandidate(f, k), plain[k - 1])) << k;
+        }
+    }
+}
+
+// Blocks that move on by a step, as the signal-class detector gives them: the frames taken
+// from the last block give the candidates, track and class of a fresh analysis, to the bit,
+// with the right offset, a wrong one and while the window is still filling (offset 0).
+TEST(CPitchProcessor, FramesTakenFromTheLastBlockChangeNothing) {
+    std::vector<short> stream;
+    for (double f0 : {120.0, 210.0, 95.0, 160.0}) {
+        const std::vector<short> v = voice_signals::PulseVowel(f0, 7000, 11000.0);
+        stream.insert(stream.end(), v.begin(), v.end());
+        const std::vector<short> n = detector_signals::SignNoise(2500, 400, 9);
+        stream.insert(stream.end(), n.begin(), n.end());
+    }
+    constexpr std::int64_t kBlock = 16000;
+    constexpr std::int64_t kStep = 4000;
+    for (std::int64_t claimed : {kStep, std::int64_t{80}}) {
+        SCOPED_TRACE(claimed);
+        CPitchProcessor reusing;
+        std::vector<short> window(kBlock, 0);
+        std::int64_t fill = 0;
+        std::int64_t analyses = 0;
+        for (short sample : stream) {
+            window[fill++] = sample;
+            if (fill % kStep != 0) {
+                continue;
+            }
+            reusing.SetBlockOffset(analyses >= kBlock / kStep ? claimed : 0);
+            if (analyses == 5) {
+                // A block loaded and prepared but never analysed is no last block.
+                const std::vector<short> other = detector_signals::SignNoise(700, kBlock, 2);
+                reusing.LoadData(other.data(), static_cast<long>(other.size()));
+                reusing.PrepareToMainLoop();
+            }
+            Track(reusing, window);
+            ++analyses;
+            // Past the first block at least the frames of the all-zero tail or of the step
+            // before come back; with the wrong offset only while the window still fills.
+            if (analyses > 1 && (claimed == kStep || analyses < kBlock / kStep)) {
+                EXPECT_GT(reusing.GetReusedFrames(), 100) << analyses;
+            }
+            CPitchProcessor fresh;
+            Track(fresh, window);
+            ASSERT_EQ(reusing.GetNFrames(), fresh.GetNFrames());
+            for (std::int64_t f = 0; f < fresh.GetNFrames(); ++f) {
+                for (int k = 0; k < CPitchProcessor::kCandidates; ++k) {
+                    ASSERT_TRUE(SameBits(reusing.GetCandidate(f, k), fresh.GetCandidate(f, k)))
+                        << analyses << " " << f << " " << k;
+                }
+                ASSERT_EQ(reusing.GetSPitch(static_cast<long>(f)),
+                          fresh.GetSPitch(static_cast<long>(f)));
+            }
+            const TPitchClass a = reusing.Classify();
+            const TPitchClass b = fresh.Classify();
+            ASSERT_EQ(a.pitchClass, b.pitchClass);
+            ASSERT_EQ(a.confidence, b.confidence);
+            if (fill == kBlock) {
+                std::copy(window.begin() + kStep, window.end(), window.begin());
+                fill = kBlock - kStep;
+            }
+        }
+        EXPECT_EQ(analyses, 7);
     }
 }
 
