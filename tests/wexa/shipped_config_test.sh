@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The shipped configurations load and rate: wexa.cfg on 10 s of espeak-ng speech over a pink
-# floor (clean, and with 10 clicks/s) gives a MOS, rates every interval from 2.72 s on (the
-# first four of 0.68 s hold the middles of the frame-repeat detector's 1 s frames before its
-# first result at 4 s; the fifth holds none), scores the clean file at 4 or more and the
+# floor (clean, and with 10 clicks/s) gives a MOS, marks Uncertain exactly the intervals of
+# 0.68 s that hold frames before a detector's first result (the echo detector's at 1.5 s, the
+# middles of the 1 s frames of the frame-repeat and signal-class detectors before 4 and 5 s:
+# intervals 1 to 4 and 6), scores the clean file at 4 or more and the
 # clicked one at least 1.5 lower; wexa-pairs.cfg runs graph mode with two recordings and writes
 # one column per pair detector. Skipped (77) without espeak-ng or sox.
 set -euo pipefail
@@ -27,9 +28,9 @@ clicks=$(mos_of clicks.out)
 echo "clean MOS $clean, 10 clicks/s MOS $clicks"
 awk -v c="$clean" -v k="$clicks" 'BEGIN { exit !(c >= 4.0 && c - k >= 1.5) }' ||
   { echo "FAIL: MOS out of range"; exit 1; }
-# Rows are "start : end; average; values...; verdict": the first four Uncertain(..), no other.
+# Rows are "start : end; average; values...; verdict"; U for Uncertain(..), r for rated.
 verdicts=$(awk -F'; ' 'NR > 1 { printf "%s", ($NF ~ /^Uncertain/ ? "U" : "r") }' clean.txt)
-[ "$verdicts" = "UUUUrrrrrrrrrrr" ] || { echo "FAIL: verdicts $verdicts"; exit 1; }
+[ "$verdicts" = "UUUUrUrrrrrrrrr" ] || { echo "FAIL: verdicts $verdicts"; exit 1; }
 grep -q "Total 15 intervals" clean.out || { echo "FAIL: interval total"; cat clean.out; exit 1; }
 
 sox -R -D clean.wav far.wav
