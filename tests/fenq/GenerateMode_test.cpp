@@ -226,8 +226,8 @@ TEST(GenerateMode, ArtificialSpeech) {
     }
     EXPECT_GT(voiced, frames * 6 / 10) << voiced << " of " << frames;
 
-    // wexa's SNR detector (30 dB over its last 25 active frames, the default configuration)
-    // finds most intervals clean: the closures before the plosives are its pauses.
+    // wexa's SNR detector (the eighteen-detector test configuration: 35 dB over its last 25
+    // active frames) finds most intervals clean: the closures before the plosives are its pauses.
     const std::string report = TempPath("wexa.txt");
     const std::string command = "cd '" + testing::TempDir() + "' && '" + WEXA_EXE + "' --config '" +
                                 WEXA_CFG + "' --input '" + first + "' --report '" + report +

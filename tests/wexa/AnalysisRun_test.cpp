@@ -593,22 +593,24 @@ TEST(AnalysisRunInput, LastRowBeyondTheDetectorCounters) {
     EXPECT_EQ(report.substr(report.size() - lastRow.size()), lastRow);
 }
 
-TEST(AnalysisRunInput, ShippedConfigurationRuns) {
+// The eighteen-detector test configuration (values tuned on a synthetic voice).
+TEST(AnalysisRunInput, EighteenDetectorConfigurationRuns) {
     ScratchDir dir;
     dir.Write("in.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
-    const TProgramRun run = RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
-                                                "/../wexa/wexa.cfg' --input in.wav --report r.txt");
+    const TProgramRun run =
+        RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
+                            "/wexa/eighteen-detectors.cfg' --input in.wav --report r.txt");
     EXPECT_EQ(run.code, 0);
     // Its SNR detector marks more than half of an interval poor: 0.608696 is already Poor.
     EXPECT_EQ(run.out.substr(run.out.find("Found")),
               "Found 3 poor and 0 Uncertain intervals. Total 3 intervals.\nMOS = 1.000000\n");
 }
 
-// Every detector type has its section in the shipped configuration, and the run that takes
-// them all reports one column for each (the DTMF detector must not take the tone receiver's
+// Every detector type has its section in the eighteen-detector configuration, and the run that
+// takes them all reports one column for each (the DTMF detector must not take the tone receiver's
 // base section for its own, nor the pair detectors stop a run of one signal).
-TEST(AnalysisRunInput, ShippedConfigurationRunsEveryDetector) {
-    std::ifstream cfg(TEST_SOURCE_DIR "/../wexa/wexa.cfg");
+TEST(AnalysisRunInput, EighteenDetectorConfigurationRunsEveryDetector) {
+    std::ifstream cfg(TEST_SOURCE_DIR "/wexa/eighteen-detectors.cfg");
     std::set<std::string> types;
     std::string line;
     while (std::getline(cfg, line)) {
@@ -619,8 +621,9 @@ TEST(AnalysisRunInput, ShippedConfigurationRunsEveryDetector) {
     EXPECT_EQ(types.size(), 18u);
     ScratchDir dir;
     dir.Write("in.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 6.0), 8000));
-    const TProgramRun run = RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
-                                                "/../wexa/wexa.cfg' --input in.wav --report r.txt");
+    const TProgramRun run =
+        RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
+                            "/wexa/eighteen-detectors.cfg' --input in.wav --report r.txt");
     EXPECT_EQ(run.code, 0) << run.out;
     std::ifstream report(dir.Path() + "/r.txt");
     ASSERT_TRUE(std::getline(report, line));

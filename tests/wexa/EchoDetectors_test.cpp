@@ -1,5 +1,5 @@
 // The echo detectors as the analysis run uses them: their results through the poor test, and
-// the built program with the echo sections of the repository's default configuration switched
+// the built program with the echo sections of the eighteen-detector test configuration switched
 // on, on speech with and without sox's echo (tests/libs/sources/common/make_echoes.sh).
 #include "detectors/QDetLib.h"
 #include "tests/support/EchoFixtures.h"
@@ -49,10 +49,10 @@ TEST(EchoPoorTest, RulesOfTheFourDetectors) {
     EXPECT_FALSE(IsPoorFrame(r, 10.0));
 }
 
-// The default configuration with the named detector's section as its only Detector section
-// (the common and the base sections stay).
+// The eighteen-detector test configuration with the named detector's section as its only Detector
+// section (the common and the base sections stay).
 std::string WithSection(const std::string& name) {
-    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/../wexa/wexa.cfg");
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/wexa/eighteen-detectors.cfg");
     std::string line;
     std::string out;
     std::string section;

@@ -76,17 +76,17 @@ TEST(ImpairmentPoorTest, ResultsOfTheThreeDetectors) {
 
 using impairment_signals::ImpairedTone;
 
-TEST(ImpairmentAnalysis, DefaultConfigurationFindsEachImpairmentInItsInterval) {
+TEST(ImpairmentAnalysis, EighteenDetectorConfigurationFindsEachImpairmentInItsInterval) {
     wexa_test::ScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
     // Three more impulses in the interval of the clicks (4.3 s, 4.4 s and 4.6 s): six in 1 s,
-    // above the 1 % of 2 ms frames that the default configuration lets pass.
+    // above the 1 % of 2 ms frames that the eighteen-detector configuration lets pass.
     Signal s = ImpairedTone();
     for (std::size_t p : {34400u, 35200u, 36800u}) {
         s[p] = static_cast<short>(s[p] + 20000);
     }
     dir.Write("tone.pcm", std::string(reinterpret_cast<const char*>(s.data()), 2 * s.size()));
-    const std::string cfg = std::string(TEST_SOURCE_DIR) + "/../wexa/wexa.cfg";
+    const std::string cfg = std::string(TEST_SOURCE_DIR) + "/wexa/eighteen-detectors.cfg";
     const std::string command = "cd '" + dir.Path() + "' && '" + WEXA_EXE +
                                 "' --mode analysis --config '" + cfg +
                                 "' --input tone.pcm --report tone.txt --time-interval 1 > out.txt";
