@@ -55,6 +55,8 @@ others=(level:level_m6 level:level_m12 level:level_m20 codec:alaw codec:mulaw co
 sets=(
   ""
   "-enorm rms"
+  "-qt quality-by-smf"
+  "-qt quality-by-smf -enorm on"
   "-qt quality-by-snr -enorm rms"
   "-qt quality-by-smf -enorm rms"
   "-psyf on -psyn on"
