@@ -11,6 +11,10 @@ set -uo pipefail
 build=$(realpath "${1:?usage: readme_test.sh BUILD_DIR SOURCE_DIR}")
 source=$(realpath "${2:?usage: readme_test.sh BUILD_DIR SOURCE_DIR}")
 readme="$source/README.md"
+# The recordings are made by sox from espeak-ng speech; without them the test is skipped.
+for tool in sox espeak-ng python3; do
+  command -v "$tool" >/dev/null || { echo "readme_test: $tool is missing, skipped"; exit 77; }
+done
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 cmake --install "$build" --prefix "$top/prefix" >/dev/null || exit 1
