@@ -5,7 +5,7 @@
 # Each program has its own section below; a new run is one more call of its helper.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(realpath "${1:-$root/build}")
 work="$build/examples"
 mkdir -p "$work"
 
@@ -19,7 +19,7 @@ wexa_cfg="$root/wexa/wexa.cfg"
 
 # run_wexa RECORDING REPORT: analyses one recording and prints the interval counts and the MOS
 # (a text report; with a REPORT whose name holds ".json" the JSON document is written instead and
-# wexa prints nothing). wexa runs inside the work folder, where it appends its summary log
+# wexa prints only its banner). wexa runs inside the work folder, where it appends its summary log
 # wexa_report.txt.
 run_wexa() {
   local recording=$1 report=$2
@@ -39,11 +39,15 @@ cat "$work/speech_8k.json"
 fenq="$build/fenq/fenq"
 [ -x "$fenq" ] || { echo "No fenq program at $fenq: build first (bash scripts/build.sh)." >&2; exit 1; }
 
-# run_fenq DEGRADED: compares speech_8k.wav (the reference) with one degraded recording.
+# run_fenq DEGRADED: compares speech_8k.wav (the reference) with one degraded recording, with
+# the options the README recommends and without options.
 run_fenq() {
   local degraded=$1
   echo
-  echo "fenq -mode files: speech_8k.wav against $degraded:"
+  echo "fenq -mode files -qt quality-by-smf -enorm rms: speech_8k.wav against $degraded:"
+  "$fenq" -nologo -mode files -src file "$work/speech_8k.wav" -tstf "$work/$degraded" -ratem '%mp' \
+    -qt quality-by-smf -enorm rms
+  echo "the same without options:"
   "$fenq" -nologo -mode files -src file "$work/speech_8k.wav" -tstf "$work/$degraded" -ratem '%mp'
 }
 

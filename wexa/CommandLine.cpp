@@ -2,6 +2,7 @@
 
 #include "wexa/Analysis.h"
 #include "wexa/CommandLine_internal.h"
+#include "wexa/DefaultConfig.h"
 #include "wexa/GraphMode.h"
 #include "wexa/SignalMode.h"
 #include "wexa/ToFloat.h"
@@ -124,6 +125,7 @@ void ApplyLongOption(int index, const char* arg, TWexaCommand& cmd) {
     switch (index) {
         case kOptConfig:
             p.config = arg;
+            cmd.configGiven = true;
             break;
         case kOptInput:
             p.input = arg;
@@ -211,6 +213,7 @@ TWexaCommand ParsePositionalForm(int argc, char** argv, TWexaCommand cmd) {
         }
         p.report = argv[2];
         p.config = argv[3];
+        cmd.configGiven = true;
         p.input = argv[4];
         const char* intervalText = "0.680";
         if (count >= 5) {
@@ -321,9 +324,17 @@ TWexaCommand ParseCommandLine(int argc, char** argv) {
 }
 
 int local_main(int argc, char** argv) {
-    const TWexaCommand cmd = ParseCommandLine(argc, argv);
+    TWexaCommand cmd = ParseCommandLine(argc, argv);
     if (!cmd.run) {
         return cmd.exitCode;
+    }
+    if (!cmd.configGiven) {
+        cmd.params.config = DefaultConfigPath();
+    }
+    // The open error comes first, before the banner, and only for a configuration this run
+    // reads: the signal mode reads none.
+    if (cmd.mode != "signal") {
+        ReportUnloadableConfig(cmd.params.config);
     }
     PrintBanner();
     return RunMode(cmd);

@@ -12,6 +12,7 @@ struct TWexaCommand {
     WexaProcessParams params;
     std::string input2;      // second recording of the graph mode
     float threshold = 0.0f;  // activity threshold of the signal mode
+    bool configGiven = false;  // false: the run takes DefaultConfigPath()
 };
 
 // Steps up to the banner: prints help, usage and every command-line error itself.

@@ -338,6 +338,9 @@ INSTANTIATE_TEST_SUITE_P(AnalysisRun, EndToEnd, ::testing::ValuesIn(kEndToEnd),
 
 // ---- Recordings, report paths and configurations that the run refuses
 
+// A configuration the run cannot open is named once before the banner, and again by the run.
+const std::string kStartupNoConfig = "Error! Could not open configuration file.\n";
+
 struct TBadCase {
     const char* name;
     std::string config;  // wexa.cfg; empty: the good one
@@ -388,10 +391,6 @@ const TBadCase kBadCases[] = {
      "Cannot write report file 'full.json'!\n"},
     {"text_report_write_fails", "", "--config wexa.cfg --input good.wav --report /dev/full", 4,
      "Cannot write report file '/dev/full'!\n"},
-    {"missing_configuration", "", "--config other.cfg --report r.txt --input good.wav", 2,
-     "Error! Could not open configuration file.\nSettings file loading failed!\n"},
-    {"configuration_is_a_folder", "", "--config sub --report r.txt --input good.wav", 2,
-     "Error! Could not open configuration file.\nSettings file loading failed!\n"},
     {"bad_common_line", "BOF Common\nIntervalLength = abc\nEOF Common\n", kGood, 2,
      "Error parsing configuration file in line 'IntervalLength = abc\n'!Settings file loading failed!\n"},
     {"repeated_common_section", "BOF Common\nEOF Common\n" + kConfig, kGood, 2,
@@ -470,6 +469,23 @@ INSTANTIATE_TEST_SUITE_P(AnalysisRun, BadInput, ::testing::ValuesIn(kBadCases),
                          [](const ::testing::TestParamInfo<TBadCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A configuration that cannot be read is named once before the banner, then by the run itself.
+TEST(AnalysisRunInput, ConfigurationThatCannotBeRead) {
+    ScratchDir dir;
+    MakeBadInputs(dir);
+    dir.Write("wexa.cfg", kConfig);
+    for (const char* config : {"other.cfg", "sub"}) {
+        const TProgramRun run = RunWexa(
+            dir.Path(), std::string("--config ") + config + " --report r.txt --input good.wav");
+        EXPECT_EQ(run.code, 2) << config;
+        EXPECT_EQ(run.out, "Error! Could not open configuration file.\n" + Banner() +
+                               "Error! Could not open configuration file.\n"
+                               "Settings file loading failed!\n")
+            << config;
+        EXPECT_FALSE(wexa_test::FileExists(dir.Path() + "/wexa_report.txt"));
+    }
+}
 
 TEST(AnalysisRunInput, UnreadableRecording) {
     if (geteuid() == 0) {

@@ -39,6 +39,9 @@ constexpr int kAnalysisNoSettings = 2;
 const std::string kAnalysisNoConfig =
     "Error! Could not open configuration file.\nSettings file loading failed!\n";
 
+// The configuration that the run will read cannot be opened: said once before the banner.
+const std::string kStartupNoConfig = "Error! Could not open configuration file.\n";
+
 const std::string kPoorMode = "Poor mode value. It should be analysis / graph / signal value.";
 const std::string kPoorInterval = "Poor interval value! It must be float in seconds.\n";
 const std::string kPoorThreshold =
@@ -150,10 +153,6 @@ const TMainCase kMainCases[] = {
     {"signal_threshold_text", {"signal", "w", "half"}, 5, false, kPoorThreshold, ""},
     {"signal_threshold_out_of_float", {"signal", "w", "1e50"}, 5, false, kPoorThreshold, ""},
     {"signal_threshold_nan", {"signal", "w", "nan"}, 5, false, kPoorThreshold, ""},
-    {"run_analysis", {"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
-    {"run_graph", {"graph", "no-such-dir/r.json", "c", "w1", "w2"}, kGraphNoInput, true, "Cannot open first input file 'w1'!\n", ""},
-    {"run_long_analysis", {"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"}, kAnalysisNoSettings, true, kAnalysisNoConfig, ""},
-    {"run_long_graph", {"--mode", "graph", "--input", "w", "--report", "no-such-dir/r"}, kGraphNoInput, true, "Cannot open first input file 'w'!\n", ""},
     {"run_signal", {"signal", "w", "1"}, kSignalNoInput, true, "Cannot open input file 'w'!\n", ""},
     {"run_long_signal", {"--mode", "signal", "--threshold", "1"}, kSignalNoInput, true, "Cannot open input file ''!\n", ""},
 };
@@ -257,6 +256,34 @@ TEST(CommandLine, PositionalForms) {
     EXPECT_EQ(cmd.threshold, 0.25f);
 }
 
+// Each mode that reads a configuration is reached; the one it would read cannot be opened, so
+// the start-up check names it before the banner.
+TEST(CommandLine, RunsThatReadAMissingConfiguration) {
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    } cases[] = {
+        {{"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, kAnalysisNoConfig},
+        {{"graph", "no-such-dir/r.json", "c", "w1", "w2"},
+         kGraphNoInput,
+         "Cannot open first input file 'w1'!\n"},
+        {{"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"},
+         kAnalysisNoSettings,
+         kAnalysisNoConfig},
+        {{"--mode", "graph", "--input", "w", "--config", "c", "--report", "no-such-dir/r"},
+         kGraphNoInput,
+         "Cannot open first input file 'w'!\n"},
+    };
+
+    for (const auto& c : cases) {
+        const wexa_test::TCaptured r = RunMain(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[0];
+        EXPECT_EQ(r.out, kStartupNoConfig + Banner() + c.out) << c.args[0];
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(CommandLine, ArgumentCheckers) {
     EXPECT_EQ(get_int_arg("--channel", "8", 0, 9), 8);
     EXPECT_EQ(get_float_arg("--threshold", "0.5", 0.0f, 1.0001f), 0.5f);
@@ -274,7 +301,7 @@ TEST(CommandLine, ArgumentCheckers) {
     }
 }
 
-// The built program: main loads ./wexa.cfg before anything else, whatever --config says.
+// The built program, run in dir with its own working directory.
 int RunProgram(const std::string& dir, const std::string& args, std::string& out) {
     const std::string outPath = dir + "/stdout.txt";
     const std::string command =
@@ -287,19 +314,35 @@ int RunProgram(const std::string& dir, const std::string& args, std::string& out
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(WexaProgram, DefaultConfigIsLoadedFirst) {
+// The open error before the banner names the configuration this run reads, and nothing else:
+// a named file that opens, a usage error and the signal mode (which reads none) stay silent.
+// The build tree has no installed copy beside the program, so without ./wexa.cfg and without
+// --config the run has no configuration.
+TEST(WexaProgram, StartupNamesOnlyTheConfigurationOfTheRun) {
     wexa_test::ScratchDir dir;
     dir.Write("other.cfg", "BOF Common\nEOF Common\n");
     std::string out;
     EXPECT_EQ(RunProgram(dir.Path(), "--config other.cfg --mode none", out), 1);
-    EXPECT_EQ(out, "Error! Could not open configuration file.\n" + kPoorMode);
-
-    dir.Write("wexa.cfg", "; present\n");
-    EXPECT_EQ(RunProgram(dir.Path(), "--config other.cfg --mode none", out), 1);
     EXPECT_EQ(out, kPoorMode);
+
+    RunProgram(dir.Path(), "--config other.cfg --input w.wav --report r.txt", out);
+    EXPECT_EQ(out.rfind(Banner(), 0), 0u) << out;
+
+    RunProgram(dir.Path(), "--config missing.cfg --input w.wav --report r.txt", out);
+    EXPECT_EQ(out.rfind(kStartupNoConfig + Banner(), 0), 0u) << out;
+
+    EXPECT_EQ(RunProgram(dir.Path(), "--input w.wav --report r.txt", out), kAnalysisNoSettings);
+    EXPECT_EQ(out, kStartupNoConfig + Banner() + kAnalysisNoConfig);
 
     EXPECT_EQ(RunProgram(dir.Path(), "signal w 2", out), 5);
     EXPECT_EQ(out, kPoorThreshold);
+    RunProgram(dir.Path(), "signal w.wav 0.5", out);
+    EXPECT_EQ(out.rfind(Banner(), 0), 0u) << out;
+
+    // Without --config, ./wexa.cfg is the one the run reads.
+    dir.Write("wexa.cfg", "BOF Common\nEOF Common\n");
+    RunProgram(dir.Path(), "--input w.wav --report r.txt", out);
+    EXPECT_EQ(out.rfind(Banner(), 0), 0u) << out;
 }
 
 }  // namespace
