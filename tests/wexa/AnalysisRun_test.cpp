@@ -599,7 +599,7 @@ TEST(AnalysisRunInput, EighteenDetectorConfigurationRuns) {
     dir.Write("in.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 2.0), 8000));
     const TProgramRun run =
         RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
-                            "/wexa/eighteen-detectors.cfg' --input in.wav --report r.txt");
+                            "/../bench/all-detectors.cfg' --input in.wav --report r.txt");
     EXPECT_EQ(run.code, 0);
     // Its SNR detector marks more than half of an interval poor: 0.608696 is already Poor.
     EXPECT_EQ(run.out.substr(run.out.find("Found")),
@@ -610,7 +610,7 @@ TEST(AnalysisRunInput, EighteenDetectorConfigurationRuns) {
 // takes them all reports one column for each (the DTMF detector must not take the tone receiver's
 // base section for its own, nor the pair detectors stop a run of one signal).
 TEST(AnalysisRunInput, EighteenDetectorConfigurationRunsEveryDetector) {
-    std::ifstream cfg(TEST_SOURCE_DIR "/wexa/eighteen-detectors.cfg");
+    std::ifstream cfg(TEST_SOURCE_DIR "/../bench/all-detectors.cfg");
     std::set<std::string> types;
     std::string line;
     while (std::getline(cfg, line)) {
@@ -623,7 +623,7 @@ TEST(AnalysisRunInput, EighteenDetectorConfigurationRunsEveryDetector) {
     dir.Write("in.wav", wexa_test::WavImage(Signal(kAlternating, 8000, 6.0), 8000));
     const TProgramRun run =
         RunWexa(dir.Path(), "--config '" TEST_SOURCE_DIR
-                            "/wexa/eighteen-detectors.cfg' --input in.wav --report r.txt");
+                            "/../bench/all-detectors.cfg' --input in.wav --report r.txt");
     EXPECT_EQ(run.code, 0) << run.out;
     std::ifstream report(dir.Path() + "/r.txt");
     ASSERT_TRUE(std::getline(report, line));

@@ -52,7 +52,7 @@ TEST(EchoPoorTest, RulesOfTheFourDetectors) {
 // The eighteen-detector test configuration with the named detector's section as its only Detector
 // section (the common and the base sections stay).
 std::string WithSection(const std::string& name) {
-    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/wexa/eighteen-detectors.cfg");
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/../bench/all-detectors.cfg");
     std::string line;
     std::string out;
     std::string section;

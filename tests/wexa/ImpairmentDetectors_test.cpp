@@ -86,7 +86,7 @@ TEST(ImpairmentAnalysis, EighteenDetectorConfigurationFindsEachImpairmentInItsIn
         s[p] = static_cast<short>(s[p] + 20000);
     }
     dir.Write("tone.pcm", std::string(reinterpret_cast<const char*>(s.data()), 2 * s.size()));
-    const std::string cfg = std::string(TEST_SOURCE_DIR) + "/wexa/eighteen-detectors.cfg";
+    const std::string cfg = std::string(TEST_SOURCE_DIR) + "/../bench/all-detectors.cfg";
     const std::string command = "cd '" + dir.Path() + "' && '" + WEXA_EXE +
                                 "' --mode analysis --config '" + cfg +
                                 "' --input tone.pcm --report tone.txt --time-interval 1 > out.txt";
