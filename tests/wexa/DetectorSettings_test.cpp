@@ -1,9 +1,9 @@
-// Every detector's settings reach it in an analysis at 8000 Hz, the rate at which the channels
-// are not built again after the settings: for each of the eighteen types, one setting from the
+// Every detector's settings reach it in an analysis at 8000 Hz, where no change of rate builds
+// the channels again after the settings: for each of the eighteen types, one setting from the
 // configuration file must change the detector's column of the report on a signal made for it.
 // The types without parameters of their own (DTMF, frame repeats, signal class, unnatural
-// silences) are given a setting of their detector section instead.
-#include "tests/support/DetectorSignals.h"
+// silences) and the quantisation detector, whose thresholds only set a flag that the poor test
+// does not read, are given a setting of their detector section instead.
 #include "tests/support/ImpairmentSignals.h"
 #include "tests/support/ToneSignals.h"
 #include "tests/wexa/WexaTestSupport.h"
