@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,21 +116,38 @@ std::string Config(const TSCase& c, const std::string& setting) {
     return text;
 }
 
-std::vector<std::string> RunAnalysis(const ScratchDir& dir, const TSCase& c,
-                                     const std::string& setting) {
+// The report of one run on in.wav; an analysis gives the detector's column, graph mode the
+// whole report (one row per step).
+std::vector<std::string> RunWexa(const ScratchDir& dir, const TSCase& c, const std::string& setting,
+                                 bool graph) {
     dir.Write("run.cfg", Config(c, setting));
-    const std::string command = "cd '" + dir.Path() +
-                                "' && '" WEXA_EXE
-                                "' --mode analysis --config run.cfg --input in.wav --report "
-                                "report.txt --time-interval 1 >out.txt 2>&1";
+    const std::string command =
+        "cd '" + dir.Path() + "' && '" WEXA_EXE "' " +
+        (graph ? "graph report.txt run.cfg in.wav"
+               : "--mode analysis --config run.cfg --input in.wav --report report.txt "
+                 "--time-interval 1") +
+        " >out.txt 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.Path() + "/out.txt");
-    return Column(ReadFile(dir.Path() + "/report.txt"));
+    const std::string report = ReadFile(dir.Path() + "/report.txt");
+    return graph ? std::vector<std::string>{report} : Column(report);
 }
 
-TEST(DetectorSettings, EveryTypeTakesItsSettingsAt8000Hz) {
+// The runs with the two values of the case's setting.
+std::pair<std::vector<std::string>, std::vector<std::string>> RunBoth(const ScratchDir& dir,
+                                                                      const TSCase& c, bool graph) {
+    dir.Write("in.wav", wexa_test::WavImage(c.signal(), kRate));
+    const std::string setting = c.setting;
+    const std::size_t eq = setting.find(" = ");
+    const std::size_t bar = setting.find('|');
+    EXPECT_TRUE(eq != std::string::npos && bar != std::string::npos);
+    return {RunWexa(dir, c, setting.substr(0, bar), graph),
+            RunWexa(dir, c, setting.substr(0, eq + 3) + setting.substr(bar + 1), graph)};
+}
+
+std::vector<TSCase> Cases() {
     const char* mix = "IsUseMixMode = true\n";  // values from the silence and voice frames
     // clang-format off
-    const TSCase cases[] = {
+    return {
         {"SNR", "20", "", "", kOwnSection, "MinSNRDelta = 0|20", Speech},
         {"AmpClipping", "0.01", "", "", kOwnSection, "IsUseDynamicClipping = false|true",
          [] { return impairment_signals::ClippedSine(30000.0, 20000.0, 440.0, kLength); }},
@@ -158,21 +176,37 @@ TEST(DetectorSettings, EveryTypeTakesItsSettingsAt8000Hz) {
         {"Median", "0", "", "MOSAllThreshLo = 4.5\n", kOwnSection, "Threshold = 0.1|-1", Speech},
     };
     // clang-format on
+}
+
+TEST(DetectorSettings, EveryTypeTakesItsSettingsAt8000Hz) {
+    const std::vector<TSCase> cases = Cases();
+    ASSERT_EQ(cases.size(), 18u);
     ScratchDir dir;
     for (const TSCase& c : cases) {
         SCOPED_TRACE(c.type);
-        dir.Write("in.wav", wexa_test::WavImage(c.signal(), kRate));
-        const std::string setting = c.setting;
-        const std::size_t eq = setting.find(" = ");
-        const std::size_t bar = setting.find('|');
-        ASSERT_TRUE(eq != std::string::npos && bar != std::string::npos);
-        const std::vector<std::string> first = RunAnalysis(dir, c, setting.substr(0, bar));
-        const std::vector<std::string> second =
-            RunAnalysis(dir, c, setting.substr(0, eq + 3) + setting.substr(bar + 1));
-        EXPECT_EQ(first.size(), 10u);
-        EXPECT_EQ(second.size(), 10u);
-        EXPECT_NE(first, second);
+        const auto runs = RunBoth(dir, c, false);
+        EXPECT_EQ(runs.first.size(), 10u);
+        EXPECT_EQ(runs.second.size(), 10u);
+        EXPECT_NE(runs.first, runs.second);
     }
+}
+
+// The settings that the channels are built from, in graph mode at 8000 Hz too.
+TEST(DetectorSettings, ChannelShapesTakeEffectInGraphModeAt8000Hz) {
+    ScratchDir dir;
+    int shaped = 0;
+    for (const TSCase& c : Cases()) {
+        const std::string type = c.type;
+        if (type != "DeadAir" && type != "DTMF-G" && type != "Median") {
+            continue;
+        }
+        SCOPED_TRACE(type);
+        ++shaped;
+        const auto runs = RunBoth(dir, c, true);
+        EXPECT_GT(runs.first[0].size(), 100u);
+        EXPECT_NE(runs.first, runs.second);
+    }
+    EXPECT_EQ(shaped, 3);
 }
 
 }  // namespace
