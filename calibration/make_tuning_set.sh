@@ -6,7 +6,8 @@
 #   calibration/make_tuning_set.sh [OUT_DIR]      (default out/tuning)
 #
 # Writes OUT_DIR/wav/<talker>__<condition>.wav and OUT_DIR/manifest.tsv (file, talker, family,
-# level rank; rank 0 is the clean file, or a level that has no quality order). The same call
+# level rank; rank 0 is the clean file, or a level that has no quality order; the family "form"
+# holds the clean forms, which should score as the talker's clean file). The same call
 # gives the same bytes: sox runs with -R (fixed seed) and -D (no dither), and every random
 # choice of impair.py has its seed below.
 set -euo pipefail
