@@ -486,13 +486,19 @@ bool COutputFile::CommitRename(std::FILE* file) {
 bool COutputFile::CommitInPlace(std::FILE* file) {
     struct stat content;
     bool ok = FlushChecked(file) && fstat(fileno(file), &content) == 0;
-    const int fd = ok ? open(m_Path.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    // Read access too where it is allowed: the C library's fallback for file systems without
+    // a native reservation reads each block before it writes into it.
+    int fd = ok ? open(m_Path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (ok && fd < 0) {
+        fd = open(m_Path.c_str(), O_WRONLY | O_CLOEXEC);
+    }
     struct stat before;
     ok = fd >= 0 && fstat(fd, &before) == 0;
     if (ok && content.st_size > 0) {
-        // Reserve the whole new size first: a full disk shows here, with no byte changed.
+        // Reserve the whole new size first: a full disk shows here, with no byte changed. A file
+        // system that cannot reserve is written as it is.
         const int reserved = posix_fallocate(fd, 0, content.st_size);
-        if (reserved != 0) {
+        if (reserved == ENOSPC || reserved == EDQUOT || reserved == EFBIG) {
             struct stat after;
             if (fstat(fd, &after) == 0 && after.st_size != before.st_size) {
                 if (ftruncate(fd, before.st_size) != 0) {
