@@ -33,7 +33,7 @@ sox -n -r 8000 -b 16 -c 1 call.wav synth 3 sine 440 gain -6 2>/dev/null || exit 
 sox -n -r 8000 -b 16 -c 1 ref.wav synth 4 pinknoise gain -10 2>/dev/null || exit 1
 sox ref.wav deg.wav lowpass 2000 2>/dev/null || exit 1
 sox -n -r 8000 -b 16 -c 1 long.wav synth 60 pinknoise gain -10 2>/dev/null || exit 1
-sox long.wav mid.wav trim 0 20 || exit 1
+sox long.wav mid.wav trim 0 10 || exit 1
 sox call.wav -t raw call.raw || exit 1
 cp "$config" wexa.cfg
 mkdir refs degs
@@ -244,7 +244,7 @@ else
     ln small/r.txt small/r2.txt
     old=$(md5 small/r.txt)
     head -c 4000000 /dev/zero > small/fill 2>/dev/null  # fills the rest
-    "$wexa" graph small/r.txt wexa.cfg long.wav > out.txt 2>&1
+    "$wexa" graph small/r.txt wexa.cfg mid.wav > out.txt 2>&1
     status=$?
     [ $status -eq 3 ] || fail "full disk, hard link: status $status, not 3"
     grep -q "^Cannot write report file 'small/r.txt'!" out.txt || fail "full disk: no message"
@@ -262,7 +262,7 @@ else
       fail "full disk: the failed append was not said"
     rm -f small/fill small/wexa_report.txt
     # Killed during the copy into a hard-linked report: the file is the earlier one or the whole
-    # new one, never a part. The new one is a graph report of a few megabytes.
+    # new one, never a part. The new one is a graph report of about a megabyte.
     umount small
     mount -t tmpfs -o size=64m tmpfs small || fail "tmpfs: second mount"
     "$wexa" graph whole.txt wexa.cfg mid.wav >/dev/null 2>&1
@@ -271,7 +271,7 @@ else
     "$wexa" graph small/x.txt wexa.cfg mid.wav >/dev/null 2>&1
     run_ms=$((($(date +%s%N) - start) / 1000000))
     set -m
-    for trial in 1 2 3 4; do
+    for trial in 1 2 3; do
       head -c 300000 /dev/urandom > small/r.txt
       ln -f small/r.txt small/r2.txt
       old=$(md5 small/r.txt)

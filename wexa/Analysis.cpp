@@ -268,7 +268,7 @@ int ProcessFile(const WexaProcessParams& p) {
 
     // The report is checked before any detector runs, in both forms, and reaches its path only
     // once the run has its results: a run that stops early leaves an earlier report as it was.
-    // It must not name the recording or the configuration (standard input names no file).
+    // It must not name the recording or the configuration.
     const bool json = p.report.find(".json") != std::string::npos;
     std::vector<TReadFile> read = {{"configuration file", p.config}};
     // Standard input is the file behind descriptor 0 (`< call.raw`), which /dev/stdin names.
