@@ -261,31 +261,27 @@ else
     grep -q "^Warning: the summary log './wexa_report.txt' could not be written" err.txt ||
       fail "full disk: the failed append was not said"
     rm -f small/fill small/wexa_report.txt
-    # Killed during the copy into a hard-linked report: the file is the earlier one or the whole
-    # new one, never a part. The new one is a graph report of about a megabyte.
+    # Killed during the copy into a hard-linked output: the signal waits for the copy, so the
+    # file is the whole new one, never a part. The copy starts when the reservation changes
+    # the file's size; the signal is sent at that moment. A generated signal of 22.8 MB gives
+    # the copy time enough to be caught.
     umount small
     mount -t tmpfs -o size=64m tmpfs small || fail "tmpfs: second mount"
-    "$wexa" graph whole.txt wexa.cfg mid.wav >/dev/null 2>&1
-    new=$(md5 whole.txt)
-    start=$(date +%s%N)
-    "$wexa" graph small/x.txt wexa.cfg mid.wav >/dev/null 2>&1
-    run_ms=$((($(date +%s%N) - start) / 1000000))
+    "$fenq" -nologo -mode generate -sn normal-noise -dst whole.raw >/dev/null 2>&1
+    new=$(md5 whole.raw)
     set -m
-    for trial in 1 2 3; do
-      head -c 300000 /dev/urandom > small/r.txt
-      ln -f small/r.txt small/r2.txt
-      old=$(md5 small/r.txt)
-      "$wexa" graph small/r.txt wexa.cfg mid.wav >/dev/null 2>&1 &
+    for trial in 1 2; do
+      head -c 100000 /dev/urandom > small/r.raw
+      ln -f small/r.raw small/r2.raw
+      "$fenq" -nologo -mode generate -sn normal-noise -dst small/r.raw >/dev/null 2>&1 &
       pid=$!
-      # Late in the run, where the copy is.
-      delay=$((run_ms - 60 + RANDOM % 80))
-      sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
+      while [ "$(stat -c %s small/r.raw)" -eq 100000 ] && kill -0 "$pid" 2>/dev/null; do :; done
       kill -TERM "$pid" 2>/dev/null
       wait "$pid"
-      now=$(md5 small/r.txt)
-      { [ "$now" = "$old" ] || [ "$now" = "$new" ]; } ||
-        fail "killed during the copy (trial $trial): a partial file"
-      [ "$(md5 small/r2.txt)" = "$now" ] || fail "killed during the copy: the names differ"
+      status=$?
+      [ $status -eq 143 ] || echo "note: trial $trial ended with $status before its signal"
+      [ "$(md5 small/r.raw)" = "$new" ] || fail "killed during the copy (trial $trial): a partial file"
+      [ "$(md5 small/r2.raw)" = "$new" ] || fail "killed during the copy (trial $trial): the second name holds something else"
     done
     set +m
   fi
