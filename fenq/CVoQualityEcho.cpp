@@ -3,7 +3,6 @@
 // echoes are appended to the reasons report file or printed.
 
 #include "fenq/CVoQuality.h"
-
 #include "libs/sources/common/CEchoLib.h"
 
 #include <algorithm>

@@ -122,7 +122,8 @@ int OnOutputName(TOptionArgs& a) {
     if ((a.app.*Set)(a.args[0])) {
         return 0;
     }
-    std::fprintf(stderr, "Error: the path given with %s is too long: %zu characters, at most %zu.\n",
+    std::fprintf(stderr,
+                 "Error: the path given with %s is too long: %zu characters, at most %zu.\n",
                  a.word, std::strlen(a.args[0]), CCodecQualityInData::kNameSize - 1);
     return kTooLongCode;
 }

@@ -121,8 +121,8 @@ void AppendSummaryLog(const std::string& input, const std::string& result,
     const char* const kLog = "./wexa_report.txt";
     if (const TReadFile* same = tools::FindSameFile(kLog, read)) {
         std::fprintf(stderr,
-                     "Warning: the summary log '%s' is the %s '%s'; no line was appended.\n",
-                     kLog, same->what, same->path.c_str());
+                     "Warning: the summary log '%s' is the %s '%s'; no line was appended.\n", kLog,
+                     same->what, same->path.c_str());
         return;
     }
     const std::string line = EscapedLogName(input) + "\t" + result + "\n";

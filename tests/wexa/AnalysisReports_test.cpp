@@ -282,6 +282,7 @@ TEST(SummaryLog, ControlCharactersOfTheNameAreEscaped) {
         std::string name;
         std::string logged;
     };
+
     const TSCase cases[] = {
         {"calls/a b.wav", "calls/a b.wav"},
         {"a\nfake.wav\t1.000000", "a\\nfake.wav\\t1.000000"},

@@ -82,7 +82,6 @@ std::string Canonical(const std::string& path) {
     return (parent == "/" ? "" : parent) + "/" + NameOf(absolute);
 }
 
-
 constexpr long kProcMagic = 0x9fa0;  // the file-system type of /proc
 constexpr int kMaxLinks = 40;        // as the kernel's own limit on a chain of links
 
@@ -129,7 +128,9 @@ public:
         const sigset_t set = CleanedSet();
         sigprocmask(SIG_BLOCK, &set, &m_Old);
     }
+
     ~TSignalHold() { sigprocmask(SIG_SETMASK, &m_Old, nullptr); }
+
     TSignalHold(const TSignalHold&) = delete;
     TSignalHold& operator=(const TSignalHold&) = delete;
 
@@ -191,8 +192,7 @@ std::string TemporaryName() {
                 static_cast<unsigned long long>(now.tv_sec) ^
                 (static_cast<unsigned long long>(getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
     }
-    static const char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string name = ".tmp.";
     for (int i = 0; i < 6; ++i) {
         state ^= state << 13;
@@ -428,7 +428,8 @@ bool COutputFile::OpenTemporary() {
         struct stat temp;
         ready = fstatat(m_DirFd, m_Name.c_str(), &target, 0) == 0 && fstat(fd, &temp) == 0 &&
                 fchmod(fd, static_cast<mode_t>(m_FileMode)) == 0 &&
-                (temp.st_gid == target.st_gid || fchown(fd, static_cast<uid_t>(-1), target.st_gid) == 0);
+                (temp.st_gid == target.st_gid ||
+                 fchown(fd, static_cast<uid_t>(-1), target.st_gid) == 0);
     }
     m_File = ready ? fdopen(fd, "w+") : nullptr;
     if (m_File == nullptr) {

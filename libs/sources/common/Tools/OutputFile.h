@@ -72,11 +72,11 @@ private:
 
     std::FILE* m_File = nullptr;
     EMode m_Mode = EMode::None;
-    std::string m_Path;     // where the content goes (a link followed to its target)
-    int m_DirFd = -1;       // the target's folder, for the rename form
-    int m_Slot = -1;        // the temporary file's entry in the signal-time registry
-    std::string m_TempName; // the temporary file's name inside that folder
-    std::string m_Name;     // the target's name inside that folder
+    std::string m_Path;      // where the content goes (a link followed to its target)
+    int m_DirFd = -1;        // the target's folder, for the rename form
+    int m_Slot = -1;         // the temporary file's entry in the signal-time registry
+    std::string m_TempName;  // the temporary file's name inside that folder
+    std::string m_Name;      // the target's name inside that folder
     bool m_Existed = false;
     unsigned m_FileMode = 0;  // permission bits of the file replaced by the rename form
 };

@@ -135,6 +135,7 @@ TEST_F(OutputFileTest, NewFileTakesTheUmask) {
         mode_t mask;
         unsigned mode;
     };
+
     const TSCase cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {0, 0666}};
     for (const TSCase& c : cases) {
         SCOPED_TRACE(c.mask);
@@ -158,10 +159,12 @@ TEST_F(OutputFileTest, LinksAreWrittenToTheirTargets) {
     ASSERT_EQ(mkdir(Path("sub").c_str(), 0777), 0);
     ASSERT_EQ(symlink("sub/made.txt", Path("dangling.txt").c_str()), 0);
     ASSERT_EQ(symlink("dangling.txt", Path("chain.txt").c_str()), 0);
+
     struct TSCase {
         const char* link;
         const char* target;
     };
+
     const TSCase cases[] = {{"link.txt", "target.txt"},
                             {"dangling.txt", "sub/made.txt"},
                             {"chain.txt", "sub/made.txt"}};
