@@ -268,12 +268,12 @@ int ProcessFile(const WexaProcessParams& p) {
 
     // The report is checked before any detector runs, in both forms, and reaches its path only
     // once the run has its results: a run that stops early leaves an earlier report as it was.
-    // It must not name the recording or the configuration (standard input names no file).
+    // It must not name the recording or the configuration.
     const bool json = p.report.find(".json") != std::string::npos;
     std::vector<TReadFile> read = {{"configuration file", p.config}};
-    if (p.stream == nullptr) {
-        read.push_back({"input file", p.input});
-    }
+    // Standard input is the file behind descriptor 0 (`< call.raw`), which /dev/stdin names.
+    read.push_back(p.stream == nullptr ? TReadFile{"input file", p.input}
+                                       : TReadFile{"standard input", "/dev/stdin"});
     tools::COutputFile report;
     if (ReportOverwritesInput(p.report, read) || !report.Open(p.report)) {
         std::printf("Cannot open report file '%s'!\n", p.report.c_str());
@@ -406,7 +406,9 @@ int ProcessFile(const WexaProcessParams& p) {
                      "Warning: no interval could be rated: every interval (%li) is Uncertain.\n",
                      totals.total);
     }
-    AppendSummaryLog(p.input, mos);
+    char result[64];
+    std::snprintf(result, sizeof(result), "%lf", mos);
+    AppendSummaryLog(p.input, result, read);
     return 0;
 }
 

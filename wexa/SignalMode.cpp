@@ -3,6 +3,7 @@
 #include "detectors/QDetLib.h"
 #include "libs/sources/common/CFFT.h"
 #include "libs/sources/common/CSmartSamples.h"
+#include "wexa/AnalysisReports.h"
 #include "wexa/DetectorList.h"
 
 #include <algorithm>
@@ -62,15 +63,6 @@ bool ReadSigns() {
         }
     }
     return true;
-}
-
-void AppendSignalLog(const std::string& wave, const char* verdict) {
-    std::FILE* log = std::fopen("./wexa_report.txt", "a+");
-    if (log == nullptr) {
-        return;
-    }
-    std::fprintf(log, "%s\t%s\n", wave.c_str(), verdict);
-    std::fclose(log);
 }
 
 }  // namespace
@@ -165,6 +157,6 @@ int DoCheckSil(const std::string& wave, float threshold) {
     const char* verdict =
         (share >= threshold && spect >= kLeastVariation) ? "Positive." : "Negative.";
     std::puts(verdict);
-    AppendSignalLog(wave, verdict);
+    AppendSummaryLog(wave, verdict, {{"input file", wave}});
     return static_cast<int>(share * 100.0f);
 }
