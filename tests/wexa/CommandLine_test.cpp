@@ -200,7 +200,7 @@ TEST(CommandLine, LongFormEveryOptionAndItsBounds) {
                                     "--time-interval", "9.99",     "--threshold", "1",
                                     "--cut-begin",     "0.25",     "--cut-end",   "1.5",
                                     "--trim-absolute", "0",        "--channel",   "x",
-                                    "--report",        "out.json", "stray"});
+                                    "--report",        "out.json"});
     ASSERT_TRUE(cmd.run);
     const WexaProcessParams& p = cmd.params;
     EXPECT_EQ(p.config, "my.cfg");
@@ -263,24 +263,33 @@ TEST(CommandLine, RunsThatReadAMissingConfiguration) {
         std::vector<std::string> args;
         int code;
         std::string out;
+        std::string config;  // named on standard error after each open error
     } cases[] = {
-        {{"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, kAnalysisNoConfig},
+        {{"analysis", "r", "no-such-dir/c.cfg", "w", "2"},
+         kAnalysisNoSettings,
+         kAnalysisNoConfig,
+         "no-such-dir/c.cfg"},
         {{"graph", "no-such-dir/r.json", "c", "w1", "w2"},
          kGraphNoInput,
-         "Cannot open first input file 'w1'!\n"},
+         "Cannot open first input file 'w1'!\n",
+         "c"},
         {{"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"},
          kAnalysisNoSettings,
-         kAnalysisNoConfig},
+         kAnalysisNoConfig,
+         "no-such-dir/w.cfg"},
         {{"--mode", "graph", "--input", "w", "--config", "c", "--report", "no-such-dir/r"},
          kGraphNoInput,
-         "Cannot open first input file 'w'!\n"},
+         "Cannot open first input file 'w'!\n",
+         "c"},
     };
 
     for (const auto& c : cases) {
         const wexa_test::TCaptured r = RunMain(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[0];
         EXPECT_EQ(r.out, kStartupNoConfig + Banner() + c.out) << c.args[0];
-        EXPECT_EQ(r.err, "");
+        const std::string named = "wexa: cannot open the configuration '" + c.config + "'\n";
+        // The start-up check, and for the analysis the common settings' reader after it.
+        EXPECT_EQ(r.err, c.code == kAnalysisNoSettings ? named + named : named) << c.args[0];
     }
 }
 

@@ -235,10 +235,16 @@ const TCommonCase kCommonCases[] = {
          EXPECT_EQ(s.AllWeight, 2.0f);
          EXPECT_EQ(s.IntervalLength, 0.799f);
      }},
-    {"over_long_line_is_read_in_pieces",
+    // A line fills the buffer with its line end; one byte more would leave the rest of it, here
+    // the tail of a comment, to be read as a line of its own.
+    {"line_that_fills_the_buffer_is_read",
+     "BOF Common\nIntervalLength = 3" + std::string(kCfgLineBufferSize - 20, ' ') +
+         "\nEOF Common\n",
+     0, "", [](const TCommonSettings& s) { EXPECT_EQ(s.IntervalLength, 3.0f); }},
+    {"longer_line_is_refused",
      "BOF Common\n#" + std::string(kCfgLineBufferSize - 2, 'x') +
          "IntervalLength = 3\nEOF Common\n",
-     0, "", [](const TCommonSettings& s) { EXPECT_EQ(s.IntervalLength, 3.0f); }},
+     1, "", [](const TCommonSettings& s) { EXPECT_EQ(s.IntervalLength, 0.799f); }},
     {"number_beyond_float_range", "BOF Common\nAllWeight = " + std::string(250, '9') + "\n", 0, "",
      [](const TCommonSettings& s) {
          EXPECT_TRUE(std::isinf(s.AllWeight));
