@@ -10,27 +10,21 @@
 #   s32: 240 samples, -2^31, 2^31 - 1, then ((i * 286331153 + 98765) mod 2^32) - 2^31
 set -euo pipefail
 dir=${1:?usage: make_fixtures.sh DIR}
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 cd "$dir"
 command -v sox >/dev/null || { echo "make_fixtures.sh: sox is not installed" >&2; exit 1; }
 
-# le BYTES VALUE...: the values as little-endian integers of BYTES bytes, on standard output.
-le() {
-    local width=$1 text="" v b
-    shift
+# write_le FILE BYTES VALUE...: the values as little-endian integers of BYTES bytes.
+write_le() {
+    local file=$1 width=$2 text="" v b
+    shift 2
     for v in "$@"; do
         for ((b = 0; b < width; b++)); do
             text+=$(printf '\\x%02x' $(((v >> (8 * b)) & 0xFF)))
         done
     done
-    printf "$text"
-}
-
-# write_le FILE BYTES VALUE...: the same into FILE.
-write_le() {
-    local file=$1
-    shift
-    le "$@" >"$file"
+    printf "$text" >"$file"
 }
 
 values=(-32768 32767 0 -1)
@@ -94,28 +88,10 @@ sx alaw.wav -e signed-integer -b 16 alaw_as_pcm16.wav
 sx pcm16.wav -e mu-law mulaw.wav
 sx mulaw.wav -e signed-integer -b 16 mulaw_as_pcm16.wav
 
-# The same G.711 samples under an extensible header (tag 0xFFFE, a format chunk of 40 bytes whose
-# subformat GUID, xxxx0000-0000-0010-8000-00aa00389b71, carries the tag: 6 A-law, 7 mu-law), as
-# G.711 recorders write them; sox's decoding above is the answer for these too.
-extensible_g711() {  # SOURCE TAG OUT
-    local n=240
-    {
-        printf 'RIFF'
-        le 4 $((4 + 48 + 8 + n))
-        printf 'WAVEfmt '
-        le 4 40
-        le 2 65534 1
-        le 4 8000 8000
-        le 2 1 8 22 8
-        le 4 4
-        le 2 "$2" 0 0 16
-        printf '\x80\x00\x00\xaa\x00\x38\x9b\x71data'
-        le 4 "$n"
-        tail -c "$n" "$1"
-    } >"$3"
-}
-extensible_g711 alaw.wav 6 alaw_ext.wav
-extensible_g711 mulaw.wav 7 mulaw_ext.wav
+# The same G.711 samples under an extensible header with the G.711 subformat GUID, as G.711
+# recorders write them; sox's decoding above is the answer for these too.
+bash "$here/extensible_g711.sh" alaw.wav alaw_ext.wav
+bash "$here/extensible_g711.sh" mulaw.wav mulaw_ext.wav
 
 # Encodings that are refused.
 sx pcm16.wav -e ima-adpcm ima_adpcm.wav

@@ -60,6 +60,11 @@ std::string RangeError(const std::string& option, const std::string& range) {
            " parameter value. It must be in range " + range + ".\n";
 }
 
+std::string Operand(const std::string& word) {
+    return "wexa: unexpected operand '" + word +
+           "' (one recording per run; see \"Many files\" in the README)\n";
+}
+
 wexa_test::TCaptured RunMain(const std::vector<std::string>& args) {
     ArgList list(args);
     return RunCaptured([&list] { return local_main(list.argc(), list.argv()); });
@@ -140,6 +145,13 @@ const TMainCase kMainCases[] = {
     {"long_mode_unknown", {"--mode", "graphs", "--input", "x"}, 1, false, kPoorMode, ""},
     {"unknown_option", {"--input", "x", "--inptu", "y"}, 1, false, kUsage, "wexa: unrecognized option '--inptu'\n"},
     {"missing_argument", {"--input", "x", "--config"}, 1, false, kUsage, "wexa: option '--config' requires an argument\n"},
+    // One recording per run: a word that no option takes is refused, not dropped.
+    {"second_recording", {"--input", "a.wav", "b.wav", "--report", "r.txt"}, 1, false, kUsage, Operand("b.wav")},
+    {"glob_of_recordings", {"--input", "a.wav", "b.wav", "c.wav", "--report", "r.txt"}, 1, false, kUsage, Operand("b.wav")},
+    {"value_whose_option_took_the_next_word", {"--input", "a.wav", "--report", "--time-interval", "1"}, 1, false, kUsage, Operand("1")},
+    {"operand_before_the_options", {"a.wav", "--input", "b.wav"}, 1, false, kUsage, Operand("a.wav")},
+    {"operand_after_the_end_of_options", {"--input", "a.wav", "--", "b.wav"}, 1, false, kUsage, Operand("b.wav")},
+    {"operand_before_a_range_error", {"--input", "a.wav", "b.wav", "--channel", "9"}, 1, false, RangeError("--channel", "[0, 9)"), ""},
     {"joined_form_alone_is_positional", {"--config=a", "--input=b"}, 1, false, kPoorMode, ""},
     {"analysis_too_short", {"analysis", "r", "c"}, 1, false, kUsage, "Not enough parameters for analysis / graph mode. "},
     {"graph_too_short", {"graph", "r", "c"}, 1, false, kUsage, "Not enough parameters for analysis / graph mode. "},
