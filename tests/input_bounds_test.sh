@@ -81,10 +81,13 @@ if [ "$sanitized" != 1 ]; then
 fi
 # G.711 under an extensible header: the same rating as sox's decoding (once the 8-bit PCM reading
 # of the code bytes gave wexa 1.00 and fenq a few percent).
+# The whole report (every interval of every detector) is compared, not only the MOS.
 for law in a-law mu-law; do
-    check "wexa_extensible_$law" 0 "MOS = " "" "$run --input $law-decoded.wav"
+    check "wexa_decoded_$law" 0 "MOS = " "" \
+        "$wexa --config $cfg --report $law-decoded.txt --input $law-decoded.wav"
     expected=$(grep '^MOS = ' out.txt)
-    check "wexa_extensible_$law" 0 "$expected" "" "$run --input $law-ext.wav"
+    check "wexa_extensible_$law" 0 "$expected" "" \
+        "$run --input $law-ext.wav && cmp r.txt $law-decoded.txt"
     check "fenq_extensible_$law" 0 "Percent value	100.00" "" \
         "$fenq -nologo -mode files -src file $law-decoded.wav -tstf $law-ext.wav"
 done

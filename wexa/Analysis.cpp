@@ -344,8 +344,7 @@ int ProcessFile(const WexaProcessParams& p) {
         try {
             resampled.resize(capacity / 2);
         } catch (const std::bad_alloc&) {
-            std::fputs("wexa: the recording converted to 8000 Hz does not fit in memory\n",
-                       stderr);
+            std::fputs("wexa: the recording converted to 8000 Hz does not fit in memory\n", stderr);
             return InputError(p);
         }
         std::size_t used = 0;

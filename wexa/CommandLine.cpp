@@ -346,7 +346,8 @@ int local_main(int argc, char** argv) {
         // A stray copy in the working folder wins over the installed one; a run that reads it
         // says so, since it may rate quite differently.
         if (workingFolder && cmd.mode != "signal") {
-            std::fputs("wexa: reading the configuration ./wexa.cfg of the working folder\n", stderr);
+            std::fputs("wexa: reading the configuration ./wexa.cfg of the working folder\n",
+                       stderr);
         }
     }
     // The open error comes first, before the banner, and only for a configuration this run

@@ -215,10 +215,11 @@ int ApplySettings(TSContextsListItem* item, const char* path) {
         return 1;
     }
     const std::string id = QDET_GetProcessorID(GetItemType(item));
-    int code = ApplySection(file.get(), path, item, "BOF Base " + id, "EOF Base " + id, item->isBaseSeen,
-                            "A repeated section of the general settings for the detector %s "
-                            "was found. \n",
-                            id.c_str());
+    int code =
+        ApplySection(file.get(), path, item, "BOF Base " + id, "EOF Base " + id, item->isBaseSeen,
+                     "A repeated section of the general settings for the detector %s "
+                     "was found. \n",
+                     id.c_str());
     if (code != 0) {
         return code;
     }

@@ -217,12 +217,12 @@ bool ReportCfgFault(const TCfgLineReader& reader, const char* path) {
     switch (reader.fault) {
         case kCfgTooLarge:
             Say("wexa: the configuration" + Quoted(path) + " is larger than " +
-                    std::to_string(kCfgMaxBytes) + " bytes (1 MiB); it is refused\n");
+                std::to_string(kCfgMaxBytes) + " bytes (1 MiB); it is refused\n");
             return true;
         case kCfgLineTooLong:
             Say("wexa: line " + std::to_string(reader.lineNumber) + " of the configuration" +
-                    Quoted(path) + " is longer than " + std::to_string(kCfgLineBufferSize - 1) +
-                    " bytes; the configuration is refused\n");
+                Quoted(path) + " is longer than " + std::to_string(kCfgLineBufferSize - 1) +
+                " bytes; the configuration is refused\n");
             return true;
         default:
             return false;
@@ -291,8 +291,8 @@ int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader, const char
     if (inSection && reader.keptAtEnd) {
         // Without its end line the section never counts: a detector that silently does not
         // run would leave a rating that looks complete.
-        const std::string name = reader.begin.compare(0, 4, "BOF ") == 0 ? reader.begin.substr(4)
-                                                                          : reader.begin;
+        const std::string name =
+            reader.begin.compare(0, 4, "BOF ") == 0 ? reader.begin.substr(4) : reader.begin;
         std::fflush(stdout);
         std::fprintf(stderr, "wexa: section '%s' opened in line %ld is not closed; it is ignored\n",
                      name.c_str(), openedIn);

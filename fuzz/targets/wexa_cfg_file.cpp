@@ -1,7 +1,6 @@
 // CCfgFile: Load of the text written to a file, then LoadData of the same text, every line read
 // back, and the reference count taken down to the destruction.
 #include "wexa/CCfgFile.h"
-
 #include "wexa/SettingsTool.h"
 
 #include <string>

@@ -207,12 +207,11 @@ TEST(CommandLine, LongFormDefaults) {
 
 TEST(CommandLine, LongFormEveryOptionAndItsBounds) {
     // Values at the edges that are still accepted; "x" counts as 0 for --channel.
-    const TWexaCommand cmd = Parse({"--config",        "my.cfg",   "--input",     "-",
-                                    "--input-rate",    "192000",   "--mode",      "signal",
-                                    "--time-interval", "9.99",     "--threshold", "1",
-                                    "--cut-begin",     "0.25",     "--cut-end",   "1.5",
-                                    "--trim-absolute", "0",        "--channel",   "x",
-                                    "--report",        "out.json"});
+    const TWexaCommand cmd =
+        Parse({"--config",    "my.cfg", "--input",         "-",       "--input-rate",    "192000",
+               "--mode",      "signal", "--time-interval", "9.99",    "--threshold",     "1",
+               "--cut-begin", "0.25",   "--cut-end",       "1.5",     "--trim-absolute", "0",
+               "--channel",   "x",      "--report",        "out.json"});
     ASSERT_TRUE(cmd.run);
     const WexaProcessParams& p = cmd.params;
     EXPECT_EQ(p.config, "my.cfg");

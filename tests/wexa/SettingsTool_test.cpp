@@ -312,6 +312,7 @@ TEST_F(SettingsFile, EveryReaderRefusesAConfigurationBeyondItsBounds) {
         mebibyte += line;
     }
     ASSERT_EQ(mebibyte.size(), static_cast<size_t>(kCfgMaxBytes));
+
     const struct {
         const char* name;
         std::string path;
@@ -320,16 +321,19 @@ TEST_F(SettingsFile, EveryReaderRefusesAConfigurationBeyondItsBounds) {
     } cases[] = {
         {"exactly 1 MiB", Write(mebibyte), 0, ""},
         {"1 MiB and one byte", m_Dir.Write("more.cfg", mebibyte + "\n"), 1,
-         "the configuration '" + m_Dir.Path() + "/more.cfg' is larger than 1048576 bytes (1 MiB); "
-         "it is refused\n"},
-        {"a line of 4096 bytes in line 3", m_Dir.Write("long.cfg", "a\nb\n" + std::string(4095, 'c') + "\n"),
-         1,
-         "line 3 of the configuration '" + m_Dir.Path() + "/long.cfg' is longer than 4095 bytes; "
-         "the configuration is refused\n"},
+         "the configuration '" + m_Dir.Path() +
+             "/more.cfg' is larger than 1048576 bytes (1 MiB); "
+             "it is refused\n"},
+        {"a line of 4096 bytes in line 3",
+         m_Dir.Write("long.cfg", "a\nb\n" + std::string(4095, 'c') + "\n"), 1,
+         "line 3 of the configuration '" + m_Dir.Path() +
+             "/long.cfg' is longer than 4095 bytes; "
+             "the configuration is refused\n"},
         {"/dev/zero", "/dev/zero", 1,
          "line 1 of the configuration '/dev/zero' is longer than 4095 bytes; the configuration is "
          "refused\n"},
     };
+
     const struct {
         const char* name;
         int (*read)(const char*);
@@ -338,13 +342,15 @@ TEST_F(SettingsFile, EveryReaderRefusesAConfigurationBeyondItsBounds) {
         {"corrections", ReadCorrections},
         {"sample-rate corrections", ReadSRCorrections},
         {"score map", ReadScoreMap},
-        {"line list", [](const char* path) {
+        {"line list",
+         [](const char* path) {
              CCfgFile* cfg = new CCfgFile();
              const int code = cfg->Load(path);
              cfg->Release();
              return code;
          }},
     };
+
     for (const auto& c : cases) {
         for (const auto& reader : readers) {
             SCOPED_TRACE(std::string(c.name) + ", " + reader.name);
@@ -375,6 +381,7 @@ TEST_F(SettingsFile, SectionLeftOpenAtTheEnd) {
         {"score map", ReadScoreMap,
          "BOF Scores Map\nScoresLine = 5; 4.8; 4.6; 4.0; 3.4; 2.8; 2.2; 1.6; 1.0;\n", ""},
     };
+
     ClearAllCorrections();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
