@@ -74,6 +74,9 @@ if [ "$sanitized" != 1 ]; then
     truncate -s 900M big.pcm
     check wexa_file_beyond_memory 4 "Cannot open input file 'big.pcm'!" \
         "Error: the recording 'big.pcm' does not fit in memory." "ulimit -v 800000; $run --input big.pcm"
+    check wexa_graph_file_beyond_memory 4 "Cannot open first input file 'big.pcm'!" \
+        "Error: the recording 'big.pcm' does not fit in memory." \
+        "ulimit -v 800000; $wexa --mode graph --config $cfg --input big.pcm --report g.txt"
     check fenq_file_beyond_memory 1 "Error opening source file!" \
         "Error: the recording 'big.pcm' does not fit in memory." \
         "ulimit -v 800000; $fenq -nologo -mode files -src file big.pcm -tstf call.wav"
