@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build in BUILD_DIR into a temporary prefix and checks the layout: both programs
 # in bin/ (and runnable), the documented wexa.cfg and wexa-pairs.cfg in share/wexa/, unchanged,
-# the README in share/doc/wexa-fenq/. Then runs the installed wexa from a folder without
-# wexa.cfg: it finds the installed configuration by its own path, also after the prefix is
-# moved, and says nothing about a configuration unless the one it reads cannot be opened or is
-# the working folder's.
+# the README in share/doc/wexa-fenq/ with docs/*.md beside it. Then runs the installed wexa from
+# a folder without wexa.cfg: it finds the installed configuration by its own path, also after the
+# prefix is moved, and says nothing about a configuration unless the one it reads cannot be
+# opened or is the working folder's.
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR SOURCE_DIR}
 source=${2:?usage: install_test.sh BUILD_DIR SOURCE_DIR}
@@ -17,6 +17,7 @@ test -x "$prefix/bin/fenq"
 cmp "$source/wexa/wexa.cfg" "$prefix/share/wexa/wexa.cfg"
 cmp "$source/wexa/wexa-pairs.cfg" "$prefix/share/wexa/wexa-pairs.cfg"
 cmp "$source/README.md" "$prefix/share/doc/wexa-fenq/README.md"
+for doc in "$source"/docs/*.md; do cmp "$doc" "$prefix/share/doc/wexa-fenq/docs/${doc##*/}"; done
 # The help topics end with -1 by design; the text shows the program runs.
 examples=$("$prefix/bin/fenq" -nologo -h exam || true)
 grep -q "ORIGINAL_FILE" <<<"$examples"
@@ -62,4 +63,4 @@ status=0
 [ "$status" = 2 ] || fail "./wexa.cfg was not read (status $status)"
 [ "$(cat err.txt)" = "wexa: reading the configuration ./wexa.cfg of the working folder" ] ||
     fail "the working folder's configuration is not named: $(cat err.txt)"
-echo "installed: bin/wexa bin/fenq share/wexa/wexa.cfg share/wexa/wexa-pairs.cfg share/doc/wexa-fenq/README.md; runs from any folder"
+echo "installed: bin/wexa bin/fenq share/wexa/wexa.cfg share/wexa/wexa-pairs.cfg share/doc/wexa-fenq/README.md, docs/; runs from any folder"

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Runs the command lines of README.md, so that the guide cannot drift from the programs.
-# The build is installed into a temporary prefix whose bin/ comes first on PATH, and a working
-# folder gets the files the README names (call.wav, ref.wav, deg.wav, refs/, degs/, calls/),
-# made from the example recordings. Every line of every ```sh block then runs there, in order,
-# each in its own subshell with pipefail; it must end with 0, or with the status N that its
-# comment names as "exit status N". Each ```python block runs with python3. A block right after
-# the line "<!-- readme-test: not run -->" (installing packages, the whole suite, benchmarks)
-# is not run; the scripts it names must exist and parse.
+# Runs the command lines of README.md and of docs/*.md, so that the guide and the reference
+# cannot drift from the programs. The build is installed into a temporary prefix whose bin/
+# comes first on PATH, and a working folder gets the files the documents name (call.wav, ref.wav,
+# deg.wav, refs/, degs/, calls/), made from the example recordings. Each document runs in its own
+# fresh copy of that folder, so no document depends on the files another one writes. Every line
+# of every ```sh block then runs there, in order, each in its own subshell with pipefail; it must
+# end with 0, or with the status N that its comment names as "exit status N". Each ```python
+# block runs with python3. A block right after the line "<!-- readme-test: not run -->"
+# (installing packages, the whole suite, benchmarks) is not run; the scripts it names must exist
+# and parse.
 set -uo pipefail
 build=$(realpath "${1:?usage: readme_test.sh BUILD_DIR SOURCE_DIR}")
 source=$(realpath "${2:?usage: readme_test.sh BUILD_DIR SOURCE_DIR}")
-readme="$source/README.md"
 # The recordings are made by sox from espeak-ng speech; without them the test is skipped.
 for tool in sox espeak-ng python3; do
   command -v "$tool" >/dev/null || { echo "readme_test: $tool is missing, skipped"; exit 77; }
@@ -19,7 +20,7 @@ top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 cmake --install "$build" --prefix "$top/prefix" >/dev/null || exit 1
 export PATH="$top/prefix/bin:$PATH"
-work="$top/work"
+work="$top/template"
 mkdir -p "$work"
 bash "$source/examples/make_examples.sh" "$top/ex" >/dev/null || exit 1
 cd "$work" || exit 1
@@ -33,9 +34,9 @@ cp "$top/ex/noisy_8k.wav" degs/a.wav
 cp "$top/ex/narrow_8k.wav" degs/b.wav
 for f in clean noise_snr20 dropout_2ps tandem_2; do cp "$top/ex/graded/$f.wav" calls/; done
 
-# One generated script: each command with the status it must end with.
-script="$top/run.sh"
-awk -v q="'" '
+# One generated script per document: each command with the status it must end with.
+make_script() {
+awk -v q="'" -v doc="$1" '
   function flush_cmd() {
     if (cmd == "") return
     expect = 0
@@ -44,7 +45,7 @@ awk -v q="'" '
       if (expect < 0) expect += 256
     }
     printf "( %s\n) >>\"$log\" 2>&1; rc=$?\n", cmd
-    printf "[ \"$rc\" = %d ] || { echo \"README.md line %d: exit status $rc, the README says %d\"; fail=1; }\n", expect, start, expect
+    printf "[ \"$rc\" = %d ] || { echo \"%s line %d: exit status $rc, the text says %d\"; fail=1; }\n", expect, doc, start, expect
     cmd = ""
   }
   BEGIN { print "log=\"$1\"; fail=0"; mode = "" }
@@ -55,13 +56,13 @@ awk -v q="'" '
     if (mode == "sh") flush_cmd()
     if (mode == "py") {
       print "PYEOF"
-      printf "python3 py%d.py >>\"$log\" 2>&1 || { echo \"README.md python block before line %d failed\"; fail=1; }\n", pyn, NR
+      printf "python3 py%d.py >>\"$log\" 2>&1 || { echo \"%s python block before line %d failed\"; fail=1; }\n", pyn, doc, NR
     }
     mode = ""; next
   }
   mode == "py" { print; next }
   mode == "skip" {
-    for (i = 1; i <= NF; i++) if ($i ~ /\.sh$/) printf "bash -n \"$SRC/%s\" || { echo \"README.md line %d: %s does not parse\"; fail=1; }\n", $i, NR, $i
+    for (i = 1; i <= NF; i++) if ($i ~ /\.sh$/) printf "bash -n \"$SRC/%s\" || { echo \"%s line %d: %s does not parse\"; fail=1; }\n", $i, doc, NR, $i
     next
   }
   mode == "sh" {
@@ -72,14 +73,24 @@ awk -v q="'" '
     flush_cmd()
   }
   END { print "exit $fail" }
-' "$readme" >"$script"
+' "$source/$1"
+}
 
-log="$top/log.txt"
-SRC="$source" bash -o pipefail "$script" "$log"
-status=$?
-if [ "$status" != 0 ]; then
-  echo "---- output of the README commands:"
-  tail -n 60 "$log"
-  exit 1
-fi
-echo "README.md: every command ran with the status it names"
+cd "$top" || exit 1
+failed=0
+docs=(README.md)
+for doc in "$source"/docs/*.md; do docs+=("docs/${doc##*/}"); done
+for doc in "${docs[@]}"; do
+  name=${doc//\//_}
+  script="$top/$name.run.sh"
+  log="$top/$name.log.txt"
+  make_script "$doc" >"$script" || exit 1
+  cp -r "$top/template" "$top/work-$name"
+  if ! (cd "$top/work-$name" && SRC="$source" bash -o pipefail "$script" "$log"); then
+    echo "---- output of the commands of $doc:"
+    tail -n 60 "$log"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] || exit 1
+echo "${docs[*]}: every command ran with the status it names"
