@@ -340,8 +340,8 @@ int local_main(int argc, char** argv) {
     if (!cmd.run) {
         return cmd.exitCode;
     }
+    bool workingFolder = false;
     if (!cmd.configGiven) {
-        bool workingFolder = false;
         cmd.params.config = DefaultConfigPath(&workingFolder);
         // A stray copy in the working folder wins over the installed one; a run that reads it
         // says so, since it may rate quite differently.
@@ -352,8 +352,16 @@ int local_main(int argc, char** argv) {
     }
     // The open error comes first, before the banner, and only for a configuration this run
     // reads: the signal mode reads none.
-    if (cmd.mode != "signal") {
-        ReportUnloadableConfig(cmd.params.config);
+    if (cmd.mode != "signal" && !ReportUnloadableConfig(cmd.params.config) && !cmd.configGiven &&
+        !workingFolder) {
+        // Without --config both places were tried; the message above names the first only.
+        const std::string installed = InstalledConfigPath();
+        if (!installed.empty() && cmd.params.config != installed) {
+            std::fprintf(stderr,
+                         "wexa: no --config given, and the installed configuration '%s' cannot be "
+                         "opened either\n",
+                         installed.c_str());
+        }
     }
     PrintBanner();
     return RunMode(cmd);

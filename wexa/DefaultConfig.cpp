@@ -57,8 +57,9 @@ std::string DefaultConfigPath(bool* workingFolder) {
     return kLocalConfig;
 }
 
-void ReportUnloadableConfig(const std::string& path) {
+bool ReportUnloadableConfig(const std::string& path) {
     CCfgFile* cfg = new CCfgFile();
-    cfg->Load(path.c_str());
+    const bool loaded = cfg->Load(path.c_str()) == 0;
     cfg->Release();
+    return loaded;
 }

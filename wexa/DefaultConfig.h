@@ -14,6 +14,6 @@ std::string DefaultConfigPath(bool* workingFolder = nullptr);
 // The installed copy's path for the running program, or empty when its path is unknown.
 std::string InstalledConfigPath();
 
-// Opens path as the run will; prints "Error! Could not open configuration file." (and the path
-// on standard error) when it cannot.
-void ReportUnloadableConfig(const std::string& path);
+// Reads path as the run will; prints "Error! Could not open configuration file." (and the path
+// on standard error) when it cannot be opened. False when it cannot be read.
+bool ReportUnloadableConfig(const std::string& path);

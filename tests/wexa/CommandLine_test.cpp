@@ -2,6 +2,7 @@
 
 #include "tests/wexa/WexaTestSupport.h"
 #include "wexa/CommandLine_internal.h"
+#include "wexa/DefaultConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -302,6 +304,34 @@ TEST(CommandLine, RunsThatReadAMissingConfiguration) {
         // The start-up check, and for the analysis the common settings' reader after it.
         EXPECT_EQ(r.err, c.code == kAnalysisNoSettings ? named + named : named) << c.args[0];
     }
+}
+
+// Without --config, from a folder without wexa.cfg and a program without an installed share/
+// beside it (this test program's own folder has none): both places are named, the run ends with
+// the configuration error. With ./wexa.cfg there the run names that file instead.
+TEST(CommandLine, DefaultConfigurationWithShareMissing) {
+    const std::string installed = InstalledConfigPath();
+    ASSERT_FALSE(installed.empty());
+    ASSERT_NE(installed.find("/../share/wexa/wexa.cfg"), std::string::npos) << installed;
+    ASSERT_FALSE(wexa_test::FileExists(installed));
+    wexa_test::ScratchDir dir;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    const wexa_test::TCaptured none = RunMain({"--input", "w.wav", "--report", "r.txt"});
+    dir.Write("wexa.cfg", "BOF Common\nIntervalLength = abc\nEOF Common\n");
+    const wexa_test::TCaptured local = RunMain({"--input", "w.wav", "--report", "r.txt"});
+    ASSERT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(none.code, kAnalysisNoSettings);
+    EXPECT_EQ(none.out, kStartupNoConfig + Banner() + kAnalysisNoConfig);
+    const std::string named = "wexa: cannot open the configuration 'wexa.cfg'\n";
+    EXPECT_EQ(none.err, named + "wexa: no --config given, and the installed configuration '" +
+                            installed + "' cannot be opened either\n" + named);
+    EXPECT_EQ(local.code, kAnalysisNoSettings);
+    EXPECT_EQ(local.out, Banner() + "Error parsing configuration file in line 'IntervalLength = abc\n'!"
+                                    "Settings file loading failed!\n");
+    EXPECT_EQ(local.err, "wexa: reading the configuration ./wexa.cfg of the working folder\n");
 }
 
 TEST(CommandLine, ArgumentCheckers) {
