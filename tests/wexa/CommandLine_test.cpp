@@ -329,8 +329,9 @@ TEST(CommandLine, DefaultConfigurationWithShareMissing) {
     EXPECT_EQ(none.err, named + "wexa: no --config given, and the installed configuration '" +
                             installed + "' cannot be opened either\n" + named);
     EXPECT_EQ(local.code, kAnalysisNoSettings);
-    EXPECT_EQ(local.out, Banner() + "Error parsing configuration file in line 'IntervalLength = abc\n'!"
-                                    "Settings file loading failed!\n");
+    EXPECT_EQ(local.out, Banner() +
+                             "Error parsing configuration file in line 'IntervalLength = abc\n'!"
+                             "Settings file loading failed!\n");
     EXPECT_EQ(local.err, "wexa: reading the configuration ./wexa.cfg of the working folder\n");
 }
 
