@@ -14,7 +14,8 @@
 //     void ProcessSample(TSXChannel& record, short sample);              // one 8000 Hz sample
 //     bool IsChannelReady(const TSXChannel& record, int& notReadyCode) const;
 //     void FillResult(const TSXChannel& record, TResult& result) const;  // tail is added here
-// and may hide BuildChannel, AggregateChannelZero and OnSamplesTypeSet.
+// and may hide BuildChannel, AggregateChannelZero and OnSamplesTypeSet. A parameter that
+// BuildChannel reads has a pfShaping row, so that setting it builds the channels again.
 // TSXChannel must have `ESCodecsTypes codec` and `std::unique_ptr<CSReSampler> resampler`.
 
 #include "detectors/CSBaseProcessor.h"
@@ -452,6 +453,34 @@ private:
             v.integer == ecPoorCodec) {
             return qdetErrNullParameterValue;  // the 7 stays in the record
         }
-        return row.after != nullptr ? row.after(Self(), channel) : 0;
+        if (row.after != nullptr) {
+            if (const int code = row.after(Self(), channel)) {
+                return code;
+            }
+        }
+        return (row.flags & pfRebuilds) != 0 ? RebuildForSetting() : 0;
+    }
+
+    // A setting that the channels are built from takes effect at once, whenever it arrives: the
+    // channels are built again with it. As on a rate change their accumulated state is lost;
+    // the codecs are kept, since they were set on these channels and no rate or count changed.
+    int RebuildForSetting() {
+        if (m_Channels.empty()) {
+            return 0;  // built with the setting when the channels are first made
+        }
+        std::vector<ESCodecsTypes> codecs;
+        codecs.reserve(m_Channels.size());
+        for (const TRecord& record : m_Channels) {
+            codecs.push_back(record.codec);
+        }
+        if (!UnSafeInit(m_NChannels)) {
+            m_LastError = qdetErrChannelsAllocation;
+            return qdetErrChannelsAllocation;
+        }
+        for (std::size_t i = 0; i < codecs.size(); ++i) {
+            m_Channels[i].codec = codecs[i];
+        }
+        Self().OnSamplesTypeSet();
+        return 0;
     }
 };

@@ -5,9 +5,10 @@
 // clang-format off
 const TSParamRow<CSDTMFGDetector> CSDTMFGDetector::dParams[kParamsCount] = {
     // The raw form is read as a double and stored as a float.
-    Param<&CSDTMFGDetector::m_MagnitudeThreshold>("MagnitudeThreshold", pxFloat, pfDefault,
+    Param<&CSDTMFGDetector::m_MagnitudeThreshold>("MagnitudeThreshold", pxFloat, pfShaping,
                                                   ptReal64),
 };
+
 // clang-format on
 
 bool CSDTMFGDetector::BuildChannel(TSDTMFGChannel& record, long /*index*/) {

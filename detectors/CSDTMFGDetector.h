@@ -55,5 +55,5 @@ private:
 
     std::int32_t m_EventCount = 0;
     std::array<TSToneEvent, kEventsCount> m_Events{};
-    float m_MagnitudeThreshold = 4000.0f;  // handed to the receivers when the channels are built
+    float m_MagnitudeThreshold = 4000.0f;  // the receivers' (setting it builds them again)
 };

@@ -12,10 +12,10 @@ constexpr double kWorstMOS = 1.4;
 
 // clang-format off
 const TSParamRow<CSMedianDetector> CSMedianDetector::dParams[kParamsCount] = {
-    Param<&CSMedianDetector::m_Apperture>("Apperture", pxInt, pfDefault, ptSame, &CheckApperture),
-    Param<&CSMedianDetector::m_Delay>("Delay", pxInt, pfDefault, ptSame, &CheckDelay),
-    Param<&CSMedianDetector::m_Depth>("Depth", pxInt, pfDefault, ptSame, &CheckDepth),
-    Param<&CSMedianDetector::m_Threshold>("Threshold", pxFloat, pfDefault, ptReal64),
+    Param<&CSMedianDetector::m_Apperture>("Apperture", pxInt, pfShaping, ptSame, &CheckApperture),
+    Param<&CSMedianDetector::m_Delay>("Delay", pxInt, pfShaping, ptSame, &CheckDelay),
+    Param<&CSMedianDetector::m_Depth>("Depth", pxInt, pfShaping, ptSame, &CheckDepth),
+    Param<&CSMedianDetector::m_Threshold>("Threshold", pxFloat, pfShaping, ptReal64),
     LimitParam<0>("AllClickedCounterAllThreshLo"),
     LimitParam<1>("AllClickedCounterAllThreshHi"),
     LimitParam<2>("AllClickedCounterAllDeltaThreshLo"),

@@ -3,8 +3,8 @@
 // second at 8000 Hz that start every half second (so each sample is judged twice), maps each
 // block's share of decisions to a MOS by a compiled-in curve and raises an alarm when enabled
 // limits on the counts or MOS values are crossed. The window's shape ("Apperture", "Delay",
-// "Depth", "Threshold") is read when the channels are built. Record 0 is the mean of the input
-// channels, recomputed after every PutSound.
+// "Depth", "Threshold") is the filters', so setting one of them builds the channels again.
+// Record 0 is the mean of the input channels, recomputed after every PutSound.
 
 #include "detectors/CMedianFilter.h"
 #include "detectors/CSChannelsProcessor.h"

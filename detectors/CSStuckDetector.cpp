@@ -28,7 +28,7 @@ const TSParamRow<CSStuckDetector> CSStuckDetector::dParams[kParamsCount] = {
     Param<&CSStuckDetector::m_MinLevelThreshold>("MinLevelThreshold", pxSamples),
     Param<&CSStuckDetector::m_IsUseRMSPower>("IsUseRMSPower", pxBool),
     Param<&CSStuckDetector::m_MinRMSThreshold>("MinRMSThreshold", pxFloat, pfDefault, ptReal32),
-    Param<&CSStuckDetector::m_RMSDelayLength>("RMSDelayLength", pxSamples, pfDefault, ptSame,
+    Param<&CSStuckDetector::m_RMSDelayLength>("RMSDelayLength", pxSamples, pfShaping, ptSame,
                                               &CheckRMSDelayLength),
     Param<&CSStuckDetector::m_GapsAnalyzer>("GapsAnalyzer", pxBool),
     Param<&CSStuckDetector::m_AvgVoiceRMS>("AvgVoiceRMS", pxFloat, pfDefault, ptReal32),
@@ -38,8 +38,8 @@ const TSParamRow<CSStuckDetector> CSStuckDetector::dParams[kParamsCount] = {
 
 // clang-format on
 
-// The ring is sized by this length when the channels are built and scanned whole at every
-// sample: lengths outside 1 .. 10 s are refused.
+// The ring is sized by this length (setting it builds the channels again) and scanned whole at
+// every sample: lengths outside 1 .. 10 s are refused.
 int CSStuckDetector::CheckRMSDelayLength(const CSStuckDetector& /*d*/, const TSParamValue& v,
                                          bool /*fromText*/) {
     if (!v.isInteger || v.integer < 1 || v.integer > kMaxRMSDelayLength) {
@@ -58,7 +58,7 @@ bool CSStuckDetector::BuildChannel(TSStuckChannel& record, long index) {
 }
 
 long CSStuckDetector::WindowLength(const TSStuckChannel& r) const {
-    // A length set after the ring was built counts only as far as the ring reaches.
+    // The ring has the current length; the limit only keeps the window inside it.
     return static_cast<long>(
         std::min<std::int64_t>(m_RMSDelayLength, static_cast<std::int64_t>(r.ring.size())));
 }
@@ -98,7 +98,7 @@ void CSStuckDetector::UpdateWindow(TSStuckChannel& r, double x) const {
 }
 
 bool CSStuckDetector::GapTestPassed(const TSStuckChannel& r, double x) const {
-    // Entries beyond a window shortened after the ring was built are stale: left out.
+    // Never beyond the window (the ring's length) nor the scan length.
     const long n = std::min<long>(r.gapScanLength, WindowLength(r));
     double peak = 0.0;
     for (long i = 0; i < n; ++i) {

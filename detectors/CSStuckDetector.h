@@ -3,8 +3,9 @@
 // activity (samples within a few steps of each other: a stuck or frozen signal), optionally
 // with a level test over a sliding window (dead air by low level, dB) and a gap analysis that
 // waits for voice and checks how far the signal fell from the window's recent peak. Lengths are
-// samples at 8000 Hz. Each input channel owns its level ring, sized by "RMSDelayLength" when the
-// channels are built. Record 0 is recomputed from the input channels after every PutSound.
+// samples at 8000 Hz. Each input channel owns its level ring, sized by "RMSDelayLength" (setting
+// it builds the channels again). Record 0 is recomputed from the input channels after every
+// PutSound.
 // The level gate takes |s| through tools::fabs, which gives 32767 for -32768: a signal held at
 // -32768 passes the gate and is flagged as dead air like one held at +32767.
 

@@ -43,7 +43,10 @@ enum ESParamFlags : unsigned {
     pfInputChannel = 1u << 4,  // lives in channel record 1..N only
     pfGetSilent = 1u << 5,     // GetAny returns null without an error
     pfLenientCodec = 1u << 6,  // a codec text naming no codec stores 7 without an error
+    pfRebuilds = 1u << 7,      // read when the channels are built: setting it builds them again,
+                               // which keeps their codecs and loses every other channel field
     pfDefault = pfRaw | pfText | pfGet,
+    pfShaping = pfDefault | pfRebuilds,
 };
 
 // A value on its way from the raw or text form into its field.

@@ -32,6 +32,15 @@ run_wexa() {
 
 run_wexa speech_8k.wav speech_8k.txt
 run_wexa speech_16k.wav speech_16k.txt
+# The same speech at another rate reads another MOS: wexa resamples to 8000 Hz itself, and the
+# copy that sox resampled first is the one to compare.
+sox -R "$work/speech_16k.wav" -r 8000 "$work/speech_16k_to_8k.wav"
+run_wexa speech_16k_to_8k.wav speech_16k_to_8k.txt
+echo
+echo "Note: speech_16k.wav is speech_8k.wav's speech at 16 kHz; wexa resamples it to 8000 Hz itself,"
+echo "which turns the faint noise between its words into held values that the dead-air detector marks."
+echo "Compare MOS values only between recordings at one rate, and resample to 8000 Hz with sox first"
+echo "(sox call.wav -r 8000 call_8k.wav), as for speech_16k_to_8k.wav above."
 run_wexa speech_8k.wav speech_8k.json
 cat "$work/speech_8k.json"
 

@@ -134,11 +134,12 @@ int DoCheckSil(const std::string& wave, float threshold) {
         return 4;
     }
 
-    // The recording without the half second of zeros the store appends: those zeros alone vary
-    // the spectrum enough to pass a steady tone for a voice.
-    const long n = store.GetNSamplesBeforeTail();
+    // The block passes take all of the store, its appended half second of zeros too. The
+    // spectral measure leaves those zeros out: they alone vary the spectrum enough to pass a
+    // steady tone for a voice.
+    const long n = store.GetNSamples();
     const short* view = store.GetShortSamples();
-    const double spect = ProcessISpectDiff(view, n);
+    const double spect = ProcessISpectDiff(view, store.GetNSamplesBeforeTail());
     const long step = CalculateMinStep(store.GetSampleRate());
 
     long counted = 0;

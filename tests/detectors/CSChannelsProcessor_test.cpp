@@ -20,6 +20,7 @@ struct TSProbeChannel {
     long sum = 0;
     double gain = 1.0;
     double weight = 0.0;
+    std::int32_t shape = 0;  // from the detector's "Depth" when built
     ESCodecsTypes codec = ecUnKnownCodec;
     std::unique_ptr<CSReSampler> resampler;
 };
@@ -36,6 +37,10 @@ public:
 
     double Speed() const { return m_Speed; }
 
+    std::int32_t Shape(long channel) const {
+        return m_Channels[static_cast<std::size_t>(channel)].shape;
+    }
+
 private:
     friend class CSChannelsProcessor<CSProbeDetector, TSProbeChannel>;
 
@@ -44,8 +49,13 @@ private:
     static constexpr ESChannelZero kChannelZero = czAggregated;
     static constexpr bool kResamplerFilter = false;
     using TResult = TSUnNSilResult;
-    static constexpr std::size_t kParamsCount = 14;
+    static constexpr std::size_t kParamsCount = 15;
     static const TSParamRow<CSProbeDetector> dParams[kParamsCount];
+
+    bool BuildChannel(TSProbeChannel& record, long /*index*/) {
+        record.shape = m_Depth;
+        return true;
+    }
 
     void ProcessSample(TSProbeChannel& record, short sample) {
         ++record.fed;
@@ -97,6 +107,7 @@ private:
     bool m_LimitEnabled = false;
     double m_Coef = 20.0;
     std::int32_t m_Count = 0;
+    std::int32_t m_Depth = 3;
     int m_Aggregations = 0;
 };
 
@@ -113,6 +124,7 @@ const TSParamRow<CSProbeDetector> CSProbeDetector::dParams[kParamsCount] = {
                                      &RefuseAboveHalf, &EnableLimit),
     Param<&CSProbeDetector::m_Coef>("LogEnergyCoefficient", pxUncheckedFloat),
     Param<&CSProbeDetector::m_Count>("Count", pxInt, pfDefault, ptReal64),
+    Param<&CSProbeDetector::m_Depth>("Depth", pxInt, pfShaping),
     ChannelParam<&TSProbeChannel::gain>("Gain", pxFloat),
     ChannelParam<&TSProbeChannel::weight>("ECBetta", pxFloat, pfDefault | pfInputChannel),
     {"-------", ptNone, ptSame, pxIgnore, pfRaw, nullptr, nullptr, nullptr},
@@ -184,6 +196,37 @@ TEST(CSChannelsProcessor, RebuildLosesChannelStateButKeepsParameters) {
     ASSERT_TRUE(d->SetSampleRate(16000));
     EXPECT_EQ(d->Fed(1), 0);
     EXPECT_EQ(Read<double>(*d, 0, "MinRMSThreshold"), level);
+}
+
+// A setting that the channels are built from builds them again at once, at any rate: the
+// channels lose their state and keep their codecs; other settings leave the channels alone.
+TEST(CSChannelsProcessor, ShapingSettingBuildsTheChannelsAgain) {
+    auto d = MakeProbe(2);
+    const std::vector<short> in(2 * 100, 1);
+    ASSERT_EQ(d->PutSound(in.data(), 200), 200);
+    ASSERT_TRUE(d->SetSamplesType(2, ecG711ALaw));
+    ASSERT_EQ(d->SetAny(0, "SamplesType", "G711_ULaw"), 0);  // record 0 only
+    ASSERT_EQ(d->SetAny(0, "MinRMSThreshold", "-30"), 0);
+    EXPECT_EQ(d->Fed(1), 100);
+    EXPECT_EQ(d->Shape(1), 3);
+
+    ASSERT_EQ(d->SetAny(0, "Depth", "7"), 0);
+    for (long c = 0; c <= 2; ++c) {
+        EXPECT_EQ(d->Shape(c), 7) << c;
+    }
+    EXPECT_EQ(d->Fed(1), 0);
+    EXPECT_EQ(d->GetSamplesType(0), ecG711ULaw);
+    EXPECT_EQ(d->GetSamplesType(1), ecUnKnownCodec);
+    EXPECT_EQ(d->GetSamplesType(2), ecG711ALaw);
+    const std::int32_t raw = 9;
+    ASSERT_EQ(d->SetAny(0, "Depth", &raw), 0);
+    EXPECT_EQ(d->Shape(2), 9);
+
+    // Without channels the value waits for them.
+    EXPECT_FALSE(d->SetNChannels(0));
+    ASSERT_EQ(d->SetAny(0, "Depth", "5"), 0);
+    ASSERT_TRUE(d->SetNChannels(1));
+    EXPECT_EQ(d->Shape(1), 5);
 }
 
 TEST(CSChannelsProcessor, ChannelCountsBelowOneLeaveNoChannels) {

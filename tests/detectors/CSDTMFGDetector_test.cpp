@@ -184,12 +184,12 @@ TEST_F(DTMFGDetector, MagnitudeThreshold) {
     EXPECT_TRUE(Events(Make(), Concat({lead, Tones({700, 900}, 1990.0, 400)})).empty());
     EXPECT_EQ(Events(Make(), Concat({lead, Tones({700, 900}, 2010.0, 400)})), one);
     const Signal faint = Concat({lead, Tones({700, 900}, 600.0, 400)});
-    // A new threshold reaches the receivers only when the channels are built again (a rate of
-    // 8000 Hz does not build them).
+    // A threshold set on channels already built takes effect at once (a rate of 8000 Hz does
+    // not build them again), and a later one again.
     CSContext* h = Make(1, 8000, {{"MagnitudeThreshold", "1000"}});
-    EXPECT_TRUE(Events(h, faint).empty());
-    EXPECT_EQ(QDET_SetNChannels(h, 1), 0);
     EXPECT_EQ(Events(h, faint), one);
+    EXPECT_EQ(QDET_SetAnyT(h, 0, "MagnitudeThreshold", "4000"), 0);
+    EXPECT_TRUE(Events(h, faint).empty());
 }
 
 TEST_F(DTMFGDetector, ChannelsAndTheEventList) {

@@ -114,6 +114,62 @@ TEST(CLinearEchoCanceller, TwoAtOnceMatchOneByOne) {
     }
 }
 
+// The pair step falls back to one step after the other where its shared loop does not apply:
+// cancellers of different lengths, and one canceller given twice (first (far1, near1), then
+// (far2, near2) on the same line and coefficients), here after a step of the shared loop has
+// left its update pending.
+TEST(CLinearEchoCanceller, TwoAtOnceFallBackToOneByOne) {
+    std::mt19937 gen(11);
+    std::vector<short> x(600);
+    for (short& s : x) {
+        s = static_cast<short>(static_cast<int>(gen() % 30001u) - 15000);
+    }
+    auto* a = new CLinearEchoCanceller();
+    auto* b = new CLinearEchoCanceller();
+    auto* plainA = new CLinearEchoCanceller();
+    auto* plainB = new CLinearEchoCanceller();
+    a->Init(CLinearEchoCanceller::kDefaultBeta, 50);
+    plainA->Init(CLinearEchoCanceller::kDefaultBeta, 50);
+    b->Init(CLinearEchoCanceller::kDefaultBeta, 80);
+    plainB->Init(CLinearEchoCanceller::kDefaultBeta, 80);
+    for (std::size_t n = 1; n < x.size(); ++n) {
+        const short fa = x[n];
+        const short fb = static_cast<short>(x[n - 1] / 3);
+        short ra = 0;
+        short rb = 0;
+        CLinearEchoCanceller::ProcessTwo(*a, fb, fa, *b, fa, fb, ra, rb);
+        ASSERT_EQ(ra, plainA->ProcessOne(fb, fa)) << n;
+        ASSERT_EQ(rb, plainB->ProcessOne(fa, fb)) << n;
+    }
+    EXPECT_EQ(a->GetCoefficients(), plainA->GetCoefficients());
+    EXPECT_EQ(b->GetCoefficients(), plainB->GetCoefficients());
+
+    auto* partner = new CLinearEchoCanceller();
+    auto* one = new CLinearEchoCanceller();
+    auto* plain = new CLinearEchoCanceller();
+    for (auto* c : {partner, one, plain}) {
+        c->Init(CLinearEchoCanceller::kDefaultBeta, 64);
+    }
+    for (std::size_t n = 1; n < x.size(); ++n) {
+        const short f1 = x[n];
+        const short f2 = static_cast<short>(x[n - 1] / 2);
+        short r1 = 0;
+        short r2 = 0;
+        if (n < 10) {
+            CLinearEchoCanceller::ProcessTwo(*one, f2, f1, *partner, f1, f2, r1, r2);
+            ASSERT_EQ(r1, plain->ProcessOne(f2, f1)) << n;
+            continue;
+        }
+        CLinearEchoCanceller::ProcessTwo(*one, f2, f1, *one, f1, f2, r1, r2);
+        ASSERT_EQ(r1, plain->ProcessOne(f2, f1)) << n;
+        ASSERT_EQ(r2, plain->ProcessOne(f1, f2)) << n;
+    }
+    EXPECT_EQ(one->GetCoefficients(), plain->GetCoefficients());
+    for (CLinearEchoCanceller* c : {a, b, plainA, plainB, partner, one, plain}) {
+        c->Release();
+    }
+}
+
 class EchoEchoC : public detector_test::DetectorTest<ctEchoEchoC, TSEchoEchoCResult,
                                                      &TUDetectorResult::echoEchoC> {
 protected:

@@ -37,13 +37,6 @@ class MedianDetector
 protected:
     MedianDetector() : DetectorTest("Median", 4000) {}
 
-    // A one-channel detector whose filter is rebuilt after the parameters.
-    CSContext* MakeShaped(const detector_test::TextParams& params) {
-        CSContext* h = Make(1, 8000, params);
-        EXPECT_EQ(QDET_SetNChannels(h, 1), 0);
-        return h;
-    }
-
     // The result after each call of 4000 samples from the first full block on.
     static std::vector<TSMedianResult> Blocks(CSContext* h, const Signal& s) {
         std::vector<TSMedianResult> out;
@@ -124,15 +117,38 @@ TEST_F(MedianDetector, HistoriesAtOrBeyondTheWindowAndTheDeepestDepthAreDefined)
     const Signal s = impairment_signals::AddImpulses(SlowSine(12000), at, 20000);
     for (const char* delay : {"5", "9"}) {
         SCOPED_TRACE(delay);
-        const std::vector<TSMedianResult> blocks = Blocks(MakeShaped({{"Delay", delay}}), s);
+        const std::vector<TSMedianResult> blocks = Blocks(Make(1, 8000, {{"Delay", delay}}), s);
         ASSERT_EQ(blocks.size(), 2u);
         EXPECT_EQ(blocks[0].clickedAllDelta, 5 * 4);
         EXPECT_EQ(blocks[1].clickedAllDelta, 5 * 2);
     }
-    const std::vector<TSMedianResult> deepest = Blocks(MakeShaped({{"Depth", "4"}}), s);
+    const std::vector<TSMedianResult> deepest = Blocks(Make(1, 8000, {{"Depth", "4"}}), s);
     ASSERT_EQ(deepest.size(), 2u);
     EXPECT_EQ(deepest[0].clickedAllDelta, 5 * 4);
     EXPECT_EQ(deepest[0].clickedPrimDelta, 3 * 4);
+}
+
+TEST_F(MedianDetector, DelayAtOrBeyondTheWindowTakesTheOldestPastSamples) {
+    // One impulse on silence, 4 samples before the end of the first block. With a ratio
+    // threshold of 2 (30000 units) exactly the windows that hold the impulse decide (every other
+    // window has no variance). The window of sample n is x[n - Delay ..] for five samples, so
+    // the impulse at p stands in the windows of n = p - 4 + Delay .. p + Delay, cut at the
+    // block's end (7999): Delay 2 keeps all five, 4 keeps four; at 5 and beyond the window holds
+    // past samples only, the oldest five of them (n = p + Delay - 4 .. p + Delay).
+    constexpr std::size_t kAt = 7996;
+    const Signal s = impairment_signals::AddImpulses(Signal(8000, 0), {kAt}, 20000);
+
+    const struct {
+        const char* delay;
+        std::int64_t decisions;
+    } cases[] = {{"1", 5}, {"2", 5}, {"4", 4}, {"5", 3}, {"7", 1}, {"9", 0}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        CSContext* h = Make(1, 8000, {{"Threshold", "30000"}, {"Delay", c.delay}});
+        Feed(h, s, 8000);
+        EXPECT_EQ(Ready(h, 1).clickedAllDelta, c.decisions);
+    }
 }
 
 TEST_F(MedianDetector, WindowsPastTheBlockReadZeros) {
@@ -156,7 +172,7 @@ TEST_F(MedianDetector, WindowsPastTheBlockReadZeros) {
 }
 
 TEST_F(MedianDetector, NegativeThresholdJudgesEverySample) {
-    CSContext* h = MakeShaped({{"Threshold", "-1"}, {"MOSAllThreshLo", "4.0"}});
+    CSContext* h = Make(1, 8000, {{"Threshold", "-1"}, {"MOSAllThreshLo", "4.0"}});
     const std::vector<TSMedianResult> blocks = Blocks(h, Signal(12000, 1000));
     ASSERT_EQ(blocks.size(), 2u);
     for (const TSMedianResult& r : blocks) {
@@ -247,7 +263,7 @@ TEST_F(MedianDetector, ThreeSampleWindowKeepsAUsableShape) {
     // impulse stands in three windows.
     const std::vector<std::size_t> at = {1120, 3040, 5600, 7840};
     const Signal s = impairment_signals::AddImpulses(SlowSine(8000), at, 20000);
-    CSContext* h = MakeShaped({{"Apperture", "3"}});
+    CSContext* h = Make(1, 8000, {{"Apperture", "3"}});
     Feed(h, s);
     EXPECT_EQ(Ready(h, 0).clickedAll, 12);
 }

@@ -209,18 +209,15 @@ TEST_F(StuckDetector, WindowLevelOfAKnownSpread) {
     EXPECT_EQ(Ready(g, 1).stuck, 0);
 }
 
-TEST_F(StuckDetector, WindowLengthTakesEffectWhenTheChannelsAreBuilt) {
+TEST_F(StuckDetector, WindowLengthTakesEffectAtOnce) {
     // 64 zeros then 16 samples at 0.5: the window mean is 0.5 over 16 entries, 0.125 over 64,
-    // 0.008 over 1000.
+    // 0.008 over 1000. Both lengths are set on channels already built (with 64 entries).
     const Signal s = Concat({Signal(64, 0), Signal(16, 16384)});
     CSContext* shorter = Make(1, 8000, {{"RMSDelayLength", "16"}});
     Feed(shorter, s);
-    EXPECT_NEAR(Ready(shorter, 1).dcLevel, 0.5, kTol);  // a shorter length counts at once
+    EXPECT_NEAR(Ready(shorter, 1).dcLevel, 0.5, kTol);
 
     CSContext* longer = Make(1, 8000, {{"RMSDelayLength", "1000"}});
-    Feed(longer, s);
-    EXPECT_NEAR(Ready(longer, 1).dcLevel, 0.125, kTol);  // the ring still has 64 entries
-    ASSERT_EQ(QDET_SetNChannels(longer, 1), 0);          // rebuilt with 1000
     Feed(longer, s);
     EXPECT_NEAR(Ready(longer, 1).dcLevel, 16 * 0.5 / 1000.0, kTol);
     EXPECT_EQ(*static_cast<std::int64_t*>(QDET_GetAny(longer, 0, "RMSDelayLength")), 1000);
@@ -284,32 +281,27 @@ TEST_F(StuckDetector, GapsAnalyzerWaitsForVoiceAndTestsTheDrop) {
     EXPECT_EQ(Ready(quiet, 1).stuckSegments, 0);
 }
 
-TEST_F(StuckDetector, GapTestScansOnlyTheWindow) {
-    // The ring is built with 64 entries, which the +-16000 stretch fills; then the window is
-    // shortened to 16. The held 1000 has filled those 16 entries by the gap test at its 21st
-    // stuck sample: the peak is 1000 / 32768 and the drop 0, so a limit of 0.4 keeps the flag
-    // down (the stale +-16000 entries beyond the window would give a drop of 0.458) and a limit
-    // of 0 raises it.
-    struct TSCase {
-        const char* limit;
-        bool raised;
-    };
-
-    for (const TSCase& c : {TSCase{"0.4", false}, TSCase{"0", true}}) {
-        SCOPED_TRACE(c.limit);
-        CSContext* h = MakeGapsAnalyzer(1, c.limit);
+TEST_F(StuckDetector, WindowLengthSetWhileRunningStartsTheChannelsAfresh) {
+    // The +-16000 stretch opens the gate ("Voice found"); a new length then builds the channels
+    // again with a ring of 16 zeros, and the analysis waits for voice anew: the held 1000 that
+    // follows raises no flag whatever the limit, and the loud stretch opens the gate again.
+    for (const char* limit : {"0.4", "0"}) {
+        SCOPED_TRACE(limit);
+        CSContext* h = MakeGapsAnalyzer(1, limit);
         testing::internal::CaptureStdout();
         Feed(h, Concat({Alternating(2100, 1000), Alternating(200, 16000, false)}));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Voice found\n");
         ASSERT_EQ(QDET_SetAnyT(h, 0, "RMSDelayLength", "16"), 0);
-        const Signal held(100, 1000);
         bool raised = false;
-        for (const short& s : held) {
+        testing::internal::CaptureStdout();
+        for (const short& s :
+             Concat({Signal(100, 1000), Alternating(2100, 1000), Alternating(200, 16000, false)})) {
             ASSERT_EQ(QDET_PutSound(h, &s, 1), 1);
             raised = raised || QDET_GetResult(h, 1).result.stuck.stuck != 0;
         }
-        EXPECT_EQ(raised, c.raised);
-        EXPECT_NEAR(Ready(h, 1).dcLevel, 1000 / 32768.0, kTol);  // the window holds 1000 alone
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Voice found\n");
+        EXPECT_FALSE(raised);
+        EXPECT_NEAR(Ready(h, 1).dcLevel, 0.0, kTol);  // 16 entries of the alternating stretch
     }
 }
 

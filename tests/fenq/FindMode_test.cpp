@@ -170,6 +170,52 @@ TEST(OnTestsFindInFiles, PrintsTheTimeAndProbabilityOfTheReferenceInTheSearchRec
     }
 }
 
+// The find settings of the record reach the engine, each deciding the answer on the recording
+// above (whose best score at 6.12 s is 100): a finding threshold above the best score, an
+// average threshold of 100, and a search step of 1.1 s, which makes the grid step
+// 2720 x (8800 / 2720 + 1) = 10880 samples, so that 6.12 s is no longer tried and 5.44 s wins
+// with a lower score that a threshold of 80.1 then refuses. The smoothing level is handed over
+// when it is set (find mode marks every 10 ms as active, so it cannot change the answer).
+TEST(OnTestsFindInFiles, TheFindSettingsDecideTheAnswer) {
+    const TWave x = ToneSequence(kRate, 24.0);
+    const TWave reference(x.begin() + 48960, x.begin() + 48960 + 4 * kRate);
+    TTempFile search("search.wav");
+    TTempFile ref("reference.wav");
+    ASSERT_TRUE(WriteWav(search.path(), x, kRate));
+    ASSERT_TRUE(WriteWav(ref.path(), reference, kRate));
+
+    const struct {
+        std::vector<std::string> words;
+        int smoothing;  // -1: not set
+        const char* time;
+        const char* probability;
+    } cases[] = {
+        {{}, -1, "Time = 6.120000", "Prob = 100.000000"},
+        {{"-thr", "99.99"}, -1, "Time = 6.120000", "Prob = 100.000000"},
+        {{"-thr", "100.01"}, -1, "Time = -1.000000", "Prob = 0.000000"},
+        {{"-ath", "100"}, -1, "Time = -1.000000", "Prob = 0.000000"},
+        {{"-scan", "1.1"}, -1, "Time = 5.440000", "Prob = 80.025062"},
+        {{"-scan", "1.1", "-thr", "80.1"}, -1, "Time = -1.000000", "Prob = 0.000000"},
+        {{}, 12, "Time = 6.120000", "Prob = 100.000000"},
+    };
+
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"-smp", search.path(), "-org", ref.path()};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(words.size() > 4 ? words[4] + " " + words[5] : "defaults");
+        TFindParse q(words);
+        ASSERT_EQ(q.code, 0);
+        if (c.smoothing >= 0) {
+            q.app.SetEnvelopeSmoothingLevel(c.smoothing);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(q.app.OnTestsFindInFiles(), 0);
+        EXPECT_EQ(Lines(testing::internal::GetCapturedStdout()),
+                  (std::vector<std::string>{c.time, c.probability}));
+        EXPECT_EQ(q.engine().vMiter, c.smoothing >= 0 ? c.smoothing : 5);
+    }
+}
+
 TEST(OnTestsFindInFiles, FailuresPrintTheEngineMessageAndEndWithMinusOne) {
     TTempFile search("search.wav");
     ASSERT_TRUE(WriteWav(search.path(), ToneSequence(kRate, 8.0), kRate));

@@ -80,9 +80,10 @@ TEST(SignalMode, SilenceIsNegativeWithStatusZero) {
               "silence.wav\tNegative.\nsilence.wav\tNegative.\n");
 }
 
-// A steady tone is no voice, whatever the threshold: the half second of zeros that the store
-// appends is left out of the pass, so it cannot vary the spectrum on its own (it once passed a
-// 10 s tone at 1 kHz, -10 dBFS, as "Positive." with status 13).
+// A steady tone is no voice, whatever the threshold: its blocks are mostly active, but its
+// spectrum hardly varies. The half second of zeros that the store appends is fed to the
+// detectors and left out of the spectral measure, where it alone once passed this tone (10 s at
+// 1 kHz, -10 dBFS) as "Positive.".
 TEST(SignalMode, ASteadyToneIsNegative) {
     TSignalDir dir;
     const TSamples tone =
@@ -93,12 +94,12 @@ TEST(SignalMode, ASteadyToneIsNegative) {
         SCOPED_TRACE(threshold);
         const TSignalRun run = RunSignal(dir, "tone.wav", threshold);
         EXPECT_EQ(run.out, Banner() + "Negative.\n");
-        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.code, 13);
     }
 }
 
-// 1000 samples at 2000 Hz (the 1000 appended zeros are not analysed): no frame for the spectral
-// measure, and too few frames for the SNR detector to be ready.
+// 1000 samples at 2000 Hz and the 1000 appended zeros: no frame for the spectral measure, and
+// too few frames for the SNR detector to be ready.
 TEST(SignalMode, TooShortForTheSpectrumIsNegative) {
     TSignalDir dir;
     dir.Write("short.wav", wexa_test::WavImage(Tone(200.0, 2000.0, 1000), 2000));

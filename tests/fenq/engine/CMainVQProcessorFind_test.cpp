@@ -182,14 +182,17 @@ TEST(AlternativePasses, FLPassSignalMeasuresTheDisturbancesItsOptionsAskFor) {
     TWave y = SyntheticSpeechAt(190.0, kRate, 12000.0, 4);
     AddNoise(x, 40.0, 1);
     AddNoise(y, 40.0, 2);
-    for (const bool on : {false, true}) {
+    // One engine, the measures off after a pass with them on: nothing the first pass measured
+    // may remain.
+    CMainVQProcessor engine;
+    engine.SetNParts(3);
+    CFaultsAnalyzer collector;
+    engine.AttachCollector(&collector);
+    for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
-        CMainVQProcessor engine;
-        engine.SetNParts(3);
+        engine.FLFini();
         engine.EnablePitchHisto(on, on);
         engine.EnableLevelHisto(on, on, on);
-        CFaultsAnalyzer collector;
-        engine.AttachCollector(&collector);
         TTempFile s("s.wav");
         TTempFile t("t.wav");
         Open(engine, x, y, s, t);

@@ -72,8 +72,10 @@ TEST(ScaleSpecPairs, TheLargestIsExactly100WhereSinglePrecisionWouldMissIt) {
         float reference[8] = {0.25f, largest, 0.5f, 0.0f, below, 1.0f, 0.125f, 0.75f};
         float test[8] = {largest, 0.3f, 0.0f, 0.9f, 1.1f, 0.2f, 0.6f, 0.4f};
         float expected[8];
+        float expectedTest[8];
         for (int k = 0; k < 8; ++k) {
             expected[k] = 100.0f * reference[k] / largest;
+            expectedTest[k] = 100.0f * test[k] / largest;
         }
         CMainVQProcessor::ScaleSpecPairs(reference, test, 8);
         EXPECT_EQ(reference[1], 100.0f);
@@ -81,6 +83,9 @@ TEST(ScaleSpecPairs, TheLargestIsExactly100WhereSinglePrecisionWouldMissIt) {
         EXPECT_LE(reference[4], 100.0f);
         for (int k : {0, 2, 3, 5, 6, 7}) {
             EXPECT_EQ(reference[k], expected[k]) << k;
+        }
+        for (int k = 1; k < 8; ++k) {  // the test array is scaled by the same largest value
+            EXPECT_EQ(test[k], expectedTest[k]) << k;
         }
     }
     float zeros[8] = {};
