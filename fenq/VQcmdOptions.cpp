@@ -466,6 +466,20 @@ int OnFindValue(TOptionArgs& a) {
     return 0;
 }
 
+// The search step of the find score, in seconds: within 0 .. 9.99..., as its message says. A
+// step beyond any recording's length would only grow into an integer it cannot convert to.
+int OnFindStep(TOptionArgs& a) {
+    if (!CheckFloat(a.args[0])) {
+        return CMDE_SCAN_TEXT;
+    }
+    const double seconds = ToDouble(a.args[0]);
+    if (!(seconds >= 0.0 && seconds < 10.0)) {
+        return CMDE_SCAN_TEXT;
+    }
+    a.app.SetFindingTShift(seconds);
+    return 0;
+}
+
 // The frequency range of the find score: two float texts with 0 < low < high.
 int OnFrequencyRange(TOptionArgs& a) {
     if (!CheckFloat(a.args[0]) || !CheckFloat(a.args[1])) {
@@ -554,7 +568,7 @@ constexpr TOptionRow kFindOptions[] = {
     {"-fst",                1,              OnSpeed,                                                         CMDE_FST_MISSING},
     {"-thr",                1,              OnFindValue<&CVoQuality::SetFindingThresh, CMDE_THR_TEXT>,       CMDE_FIND_THRESH},
     {"-ath",                1,              OnFindValue<&CVoQuality::SetFindingAvgThresh, CMDE_ATH_TEXT>,    CMDE_FIND_AVG},
-    {"-scan",               1,              OnFindValue<&CVoQuality::SetFindingTShift, CMDE_SCAN_TEXT>,      CMDE_FIND_SCAN},
+    {"-scan",               1,              OnFindStep,                                                      CMDE_FIND_SCAN},
     {"-dias",               2,              OnFrequencyRange,                                                CMDE_FIND_RANGE},
 };
 // clang-format on

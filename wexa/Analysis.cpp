@@ -18,6 +18,7 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,24 @@ int ReportWriteError(const WexaProcessParams& p) {
     return 4;
 }
 
-// Reads the recording into store; false (with the message printed) when it cannot be used.
-bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
+// True, with the reason on standard error, for a rate the analysis does not convert.
+bool BelowRateFloor(int rate) {
+    if (rate < 1 || rate >= kMinAnalysisRate) {
+        return false;
+    }
+    std::fprintf(stderr,
+                 "wexa: the sampling rate %d Hz is below %d Hz, the lowest one analysed: no "
+                 "speech recording has a lower rate, and converting it to 8000 Hz would multiply "
+                 "its samples\n",
+                 rate, kMinAnalysisRate);
+    return true;
+}
+
+bool ReadRecordingUnguarded(const WexaProcessParams& p, CSmartSamples& store) {
     store.SelectChannel(p.channel);
+    if (p.stream != nullptr && BelowRateFloor(p.inputRate)) {
+        return false;
+    }
     const int code = p.stream != nullptr ? store.ReadRawAudioFromStream(p.stream, p.inputRate, 1, 0)
                                          : store.ReadFromFile(p.input.c_str(), 0);
     if (code != 0) {
@@ -103,7 +119,21 @@ bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
     // A rate of 0 can be neither resampled nor divided into intervals; above the highest
     // rate the detectors' downsampler cannot follow.
     const int rate = store.GetSampleRate();
+    if (BelowRateFloor(rate)) {
+        return false;
+    }
     return rate >= 1 && rate <= kMaxAnalysisRate && store.GetShortSamples() != nullptr;
+}
+
+// Reads the recording into store; false (with the message printed) when it cannot be used.
+bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
+    try {
+        return ReadRecordingUnguarded(p, store);
+    } catch (const std::bad_alloc&) {
+        // The reads name their own allocation failures; this one is the 16-bit view's.
+        std::fputs("wexa: the recording does not fit in memory\n", stderr);
+        return false;
+    }
 }
 
 }  // namespace
@@ -311,7 +341,12 @@ int ProcessFile(const WexaProcessParams& p) {
         resampler.start(1, static_cast<int>(rate), 8000, 0);
         const std::size_t bytes = static_cast<std::size_t>(N) * 2;
         const std::size_t capacity = resampler.get_dest_length(bytes) & ~std::size_t{1};
-        resampled.resize(capacity / 2);
+        try {
+            resampled.resize(capacity / 2);
+        } catch (const std::bad_alloc&) {
+            std::fputs("wexa: the recording converted to 8000 Hz does not fit in memory\n", stderr);
+            return InputError(p);
+        }
         std::size_t used = 0;
         const std::size_t written =
             capacity > 0 ? resampler.process_buffer(view, bytes, used, resampled.data(), capacity)

@@ -11,6 +11,11 @@ struct TSContextsListItem;
 
 // Highest input rate accepted: the detectors' downsampler serves ratios up to 64.
 constexpr int kMaxAnalysisRate = 192000;
+// Lowest input rate accepted: half the telephone rate. Below it a recording holds less than
+// the 0 .. 2 kHz band, so no speech recording is made that way, and the conversion to 8000 Hz
+// would multiply the samples without bound (a 1 Hz header 8000-fold); from 4000 Hz the
+// converted signal is at most twice the samples read.
+constexpr int kMinAnalysisRate = 4000;
 
 // The interval length of the run, s.
 extern double mIntervalLength;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -72,8 +73,14 @@ std::string DTMFValue(const TSDTMFResult& r) {
 
 // A whole-recording store of a graph input; false when it cannot be used.
 bool ReadGraphInput(const std::string& path, CSmartSamples& store) {
-    return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
-           store.GetShortSamples() != nullptr;
+    try {
+        return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
+               store.GetShortSamples() != nullptr;
+    } catch (const std::bad_alloc&) {
+        // The read names its own allocation failure; this one is the 16-bit view's.
+        std::fputs("wexa: the recording does not fit in memory\n", stderr);
+        return false;
+    }
 }
 
 // The samples that are fed: the store less its last half second.

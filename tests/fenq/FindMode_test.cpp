@@ -109,6 +109,11 @@ TEST(ProcessOptionsFIND, EveryBadValueAndMissingArgumentGivesItsCode) {
         {{"-ath", "1,5"}, 73},
         {{"-scan"}, 102},
         {{"-scan", "0.1s"}, 74},
+        // The step is bounded as its message says, 0 .. 9.99...: 400 digits would become an
+        // infinity and then an integer that cannot hold it.
+        {{"-scan", std::string(400, '9')}, 74},
+        {{"-scan", "10"}, 74},
+        {{"-scan", "-0.5"}, 74},
         {{"-dias"}, 103},
         {{"-dias", "300"}, 103},
         {{"-dias", "low", "3400"}, 75},
