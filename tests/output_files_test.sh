@@ -72,7 +72,7 @@ for row in "${console_cases[@]}"; do
 done
 # Standard error as the report: the report comes before the warning printed after it.
 printf 'EARLIER RUN\n' > err.txt
-"$wexa" --input call.wav --report /dev/stderr >/dev/null 2>>err.txt
+"$wexa" --config wexa.cfg --input call.wav --report /dev/stderr >/dev/null 2>>err.txt
 { [ "$(head -1 err.txt)" = "EARLIER RUN" ] && sed -n 2p err.txt | grep -q '^Time; Average; ' &&
   tail -1 err.txt | grep -q '^Warning: no interval could be rated'; } ||
   fail "console, standard error: earlier content, report and warning not in order"
