@@ -77,6 +77,9 @@ if [ "$sanitized" != 1 ]; then
     check wexa_graph_file_beyond_memory 4 "Cannot open first input file 'big.pcm'!" \
         "Error: the recording 'big.pcm' does not fit in memory." \
         "ulimit -v 800000; $wexa --mode graph --config $cfg --input big.pcm --report g.txt"
+    check wexa_signal_file_beyond_memory 3 "Cannot open input file 'big.pcm'!" \
+        "Error: the recording 'big.pcm' does not fit in memory." \
+        "ulimit -v 800000; $wexa --mode signal --input big.pcm --threshold 0.5"
     check fenq_file_beyond_memory 1 "Error opening source file!" \
         "Error: the recording 'big.pcm' does not fit in memory." \
         "ulimit -v 800000; $fenq -nologo -mode files -src file big.pcm -tstf call.wav"

@@ -138,6 +138,17 @@ bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
 
 }  // namespace
 
+bool ReadWholeRecording(const std::string& path, CSmartSamples& store) {
+    try {
+        return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
+               store.GetShortSamples() != nullptr;
+    } catch (const std::bad_alloc&) {
+        // The read names its own allocation failure; this one is the 16-bit view's.
+        std::fputs("wexa: the recording does not fit in memory\n", stderr);
+        return false;
+    }
+}
+
 bool IsPoorFrame(const TSProcessorResult& result, double frameThresh) {
     if (result.type < 0 || static_cast<std::uint32_t>(result.type) >= kProcessorTypesCount) {
         return false;

@@ -7,6 +7,10 @@
 #include "detectors/DetectorsTypes.h"
 #include "wexa/WexaProcessParams.h"
 
+#include <string>
+
+class CSmartSamples;
+
 struct TSContextsListItem;
 
 // Highest input rate accepted: the detectors' downsampler serves ratios up to 64.
@@ -21,6 +25,11 @@ constexpr int kMinAnalysisRate = 4000;
 extern double mIntervalLength;
 // Frame powers in dB: previous, current and next frame.
 extern double dPowers[3];
+
+// Reads a whole recording at its own rate into store for graph and signal mode; false when it
+// cannot be used (unreadable, no rate, or its 16-bit view does not fit in memory: then said on
+// stderr).
+bool ReadWholeRecording(const std::string& path, CSmartSamples& store);
 
 // Exit status of the analysis run: 0, 1 (settings), 2 (library or common settings), 3 (bad
 // interval length), 4 (input or report cannot be used) or a detector-creation code.

@@ -71,18 +71,6 @@ std::string DTMFValue(const TSDTMFResult& r) {
     return text;
 }
 
-// A whole-recording store of a graph input; false when it cannot be used.
-bool ReadGraphInput(const std::string& path, CSmartSamples& store) {
-    try {
-        return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
-               store.GetShortSamples() != nullptr;
-    } catch (const std::bad_alloc&) {
-        // The read names its own allocation failure; this one is the 16-bit view's.
-        std::fputs("wexa: the recording does not fit in memory\n", stderr);
-        return false;
-    }
-}
-
 // The samples that are fed: the store less its last half second.
 long FedLength(CSmartSamples& store) {
     return store.GetNSamplesBeforeTail();
@@ -215,13 +203,13 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
     // an input's place (the arguments swapped) is never opened for writing; the report reaches
     // its path only at the end of a run that has all its rows.
     CSmartSamples store1;
-    if (!ReadGraphInput(wave1, store1)) {
+    if (!ReadWholeRecording(wave1, store1)) {
         std::printf("Cannot open first input file '%s'!\n", wave1.c_str());
         return 4;
     }
     const bool second = !wave2.empty();
     CSmartSamples store2;
-    if (second && !ReadGraphInput(wave2, store2)) {
+    if (second && !ReadWholeRecording(wave2, store2)) {
         std::printf("Cannot open second input file '%s'!\n", wave2.c_str());
         return 5;
     }

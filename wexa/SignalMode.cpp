@@ -3,6 +3,7 @@
 #include "detectors/QDetLib.h"
 #include "libs/sources/common/CFFT.h"
 #include "libs/sources/common/CSmartSamples.h"
+#include "wexa/Analysis.h"
 #include "wexa/AnalysisReports.h"
 #include "wexa/DetectorList.h"
 
@@ -116,8 +117,7 @@ int DoCheckSil(const std::string& wave, float threshold) {
     }
     const TSignalCleanup cleanup;
     CSmartSamples store;
-    if (store.ReadFromFile(wave.c_str(), 0) != 0 || store.GetShortSamples() == nullptr ||
-        store.GetSampleRate() < 1) {
+    if (!ReadWholeRecording(wave, store)) {
         std::printf("Cannot open input file '%s'!\n", wave.c_str());
         return 3;
     }
