@@ -161,12 +161,9 @@ public:
     // One chunk through the echo finder, its echoes appended to points: the finder's code. A
     // chunk without samples or too short for the delay range has no echo and is not read.
     int OnCheckChunkForEchoMono(const InputChunk& chunk, std::vector<EchoPoint>& points);
-    // The list, appended to the named file or, without a name or when it does not open, on the
-    // console; every line ends with "\r\n". Files mode writes the same text into the reasons
-    // file it commits (EchoListingText), or with JSON output the same list as a member of the
-    // report (EchoListingFacts).
-    void PrintEcho(const std::string& reportName, EchoDataType kind,
-                   const std::vector<EchoPoint>& points);
+    // The list as text, every line ended with "\r\n": files mode prints it on the console, or
+    // writes it into the reasons file it commits; with JSON output the same list is a member of
+    // the report (EchoListingFacts).
     static std::string EchoListingText(EchoDataType kind, const std::vector<EchoPoint>& points);
     static TFaultsEchoList EchoListingFacts(EchoDataType kind,
                                             const std::vector<EchoPoint>& points);

@@ -3,8 +3,6 @@
 // echoes are appended to the reasons report file or printed.
 
 #include "fenq/CVoQuality.h"
-
-#include "fenq/FenqTextFiles.h"
 #include "libs/sources/common/CEchoLib.h"
 
 #include <algorithm>
@@ -189,13 +187,4 @@ TFaultsEchoList CVoQuality::EchoListingFacts(EchoDataType kind,
         }
     }
     return list;
-}
-
-void CVoQuality::PrintEcho(const std::string& reportName, EchoDataType kind,
-                           const std::vector<EchoPoint>& points) {
-    std::unique_ptr<std::FILE, TFileCloser> file;
-    if (!reportName.empty()) {
-        file.reset(std::fopen(reportName.c_str(), "a"));
-    }
-    std::fputs(EchoListingText(kind, points).c_str(), file ? file.get() : stdout);
 }

@@ -6,13 +6,10 @@
 
 bool OutputNamesAnInput(const std::vector<TRunFile>& outputs, const std::vector<TRunFile>& inputs) {
     for (const TRunFile& output : outputs) {
-        for (const TRunFile& input : inputs) {
-            if (!output.path.empty() && !input.path.empty() &&
-                tools::IsSameFile(output.path, input.path)) {
-                std::fprintf(stderr, "Error: the %s '%s' names %s; nothing is written.\n",
-                             output.what, output.path.c_str(), input.what);
-                return true;
-            }
+        if (const TRunFile* input = tools::FindSameFile(output.path, inputs)) {
+            std::fprintf(stderr, "Error: the %s '%s' names %s; nothing is written.\n", output.what,
+                         output.path.c_str(), input->what);
+            return true;
         }
     }
     return false;

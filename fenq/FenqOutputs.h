@@ -4,6 +4,8 @@
 // temporary file, and the exit statuses of their failures. Their messages go to stderr, so the
 // console lines that scripts read stay as they were.
 
+#include "libs/sources/common/Tools/OutputFile.h"
+
 #include <string>
 #include <vector>
 
@@ -18,10 +20,7 @@ enum EFenqStatus : int {
 };
 
 // A file of the run and what it is, as the messages name it ("reasons file (-fau)").
-struct TRunFile {
-    const char* what;
-    std::string path;
-};
+using TRunFile = tools::TNamedFile;
 
 // True, after "Error: the <output> '<path>' names <input>; nothing is written." on stderr,
 // when one of the named outputs is the same file as one of the inputs. Empty paths are skipped.

@@ -22,6 +22,7 @@ struct TOptionArgs {
     char* const* args;  // the arguments after the option word
     int available;      // how many arguments follow the option word
     int used;           // how many of them the handler consumed
+    const char* word;   // the option word, for messages
 };
 
 using TOptionHandler = int (*)(TOptionArgs&);
@@ -112,6 +113,19 @@ int OnMode(TOptionArgs& a) {
 template <bool (CVoQuality::*Set)(const char*), int kTooLongCode>
 int OnName(TOptionArgs& a) {
     return (a.app.*Set)(a.args[0]) ? 0 : kTooLongCode;
+}
+
+// An output path that does not fit its buffer is refused with the option's code, whose message
+// says the path is missing: the real reason goes to stderr.
+template <bool (CVoQuality::*Set)(const char*), int kTooLongCode>
+int OnOutputName(TOptionArgs& a) {
+    if ((a.app.*Set)(a.args[0])) {
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "Error: the path given with %s is too long: %zu characters, at most %zu.\n",
+                 a.word, std::strlen(a.args[0]), CCodecQualityInData::kNameSize - 1);
+    return kTooLongCode;
 }
 
 int OnSource(TOptionArgs& a) {
@@ -452,6 +466,20 @@ int OnFindValue(TOptionArgs& a) {
     return 0;
 }
 
+// The search step of the find score, in seconds: within 0 .. 9.99..., as its message says. A
+// step beyond any recording's length would only grow into an integer it cannot convert to.
+int OnFindStep(TOptionArgs& a) {
+    if (!CheckFloat(a.args[0])) {
+        return CMDE_SCAN_TEXT;
+    }
+    const double seconds = ToDouble(a.args[0]);
+    if (!(seconds >= 0.0 && seconds < 10.0)) {
+        return CMDE_SCAN_TEXT;
+    }
+    a.app.SetFindingTShift(seconds);
+    return 0;
+}
+
 // The frequency range of the find score: two float texts with 0 < low < high.
 int OnFrequencyRange(TOptionArgs& a) {
     if (!CheckFloat(a.args[0]) || !CheckFloat(a.args[1])) {
@@ -481,12 +509,12 @@ constexpr TOptionRow kOptions[] = {
     {"-ratem",              1,              OnOutputEstimations,                                             CMDE_RATEM},
     {"-acr",                1,              OnAccuracy,                                                      CMDE_ACR},
     {"-tstf",               kVariableArgs,  OnTestName,                                                      CMDE_TSTF_FILE},
-    {"-frep",               1,              OnName<&CVoQuality::SetFilesReportFileName, CMDE_FREP>,          CMDE_FREP},
-    {"-dst",                1,              OnName<&CVoQuality::SetOutSpeechModelFileName, CMDE_DST>,        CMDE_DST},
+    {"-frep",               1,              OnOutputName<&CVoQuality::SetFilesReportFileName, CMDE_FREP>,          CMDE_FREP},
+    {"-dst",                1,              OnOutputName<&CVoQuality::SetOutSpeechModelFileName, CMDE_DST>,        CMDE_DST},
     {"-sn",                 1,              OnName<&CVoQuality::SetPhonemeName, CMDE_SN>,                    CMDE_SN},
     {"-power",              1,              OnOff<&CVoQuality::EnableCodecPerformanceCalculation, CMDE_POWER_VALUE>, CMDE_POWER_MISSING},
     {"-enorm",              1,              OnEnergyNormalization,                                           CMDE_ENORM_MISSING},
-    {"-fau",                1,              OnName<&CVoQuality::SetFaultsReportFileName, CMDE_FAU>,          CMDE_FAU},
+    {"-fau",                1,              OnOutputName<&CVoQuality::SetFaultsReportFileName, CMDE_FAU>,          CMDE_FAU},
     {"-decor",              1,              OnOff<&CVoQuality::EnableDeltaCorr, CMDE_DECOR_VALUE>,           CMDE_DECOR_MISSING},
     {"-emode",              1,              OnChoice<&CVoQuality::SetIntegrationMode, CMDE_EMODE_VALUE, kIntegrationModes, std::size(kIntegrationModes)>, CMDE_EMODE_MISSING},
     {"-mprio",              1,              OnOff<&CVoQuality::SetMusicMode, CMDE_MPRIO_VALUE>,              CMDE_MPRIO_MISSING},
@@ -540,7 +568,7 @@ constexpr TOptionRow kFindOptions[] = {
     {"-fst",                1,              OnSpeed,                                                         CMDE_FST_MISSING},
     {"-thr",                1,              OnFindValue<&CVoQuality::SetFindingThresh, CMDE_THR_TEXT>,       CMDE_FIND_THRESH},
     {"-ath",                1,              OnFindValue<&CVoQuality::SetFindingAvgThresh, CMDE_ATH_TEXT>,    CMDE_FIND_AVG},
-    {"-scan",               1,              OnFindValue<&CVoQuality::SetFindingTShift, CMDE_SCAN_TEXT>,      CMDE_FIND_SCAN},
+    {"-scan",               1,              OnFindStep,                                                      CMDE_FIND_SCAN},
     {"-dias",               2,              OnFrequencyRange,                                                CMDE_FIND_RANGE},
 };
 // clang-format on
@@ -710,7 +738,7 @@ int ParseOptions(const TOptionRow (&table)[N], CVoQuality& app, int argc, char**
             std::printf("Not recognized %s\n", word);
             return CMDE_UNKNOWN_OPTION;
         }
-        TOptionArgs args{app, argv + i + 1, argc - i - 1, row->argCount};
+        TOptionArgs args{app, argv + i + 1, argc - i - 1, row->argCount, row->word};
         if (row->argCount != kVariableArgs && args.available < row->argCount) {
             return row->missingCode;
         }

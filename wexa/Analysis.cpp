@@ -18,6 +18,7 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,24 @@ int ReportWriteError(const WexaProcessParams& p) {
     return 4;
 }
 
-// Reads the recording into store; false (with the message printed) when it cannot be used.
-bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
+// True, with the reason on standard error, for a rate the analysis does not convert.
+bool BelowRateFloor(int rate) {
+    if (rate < 1 || rate >= kMinAnalysisRate) {
+        return false;
+    }
+    std::fprintf(stderr,
+                 "wexa: the sampling rate %d Hz is below %d Hz, the lowest one analysed: no "
+                 "speech recording has a lower rate, and converting it to 8000 Hz would multiply "
+                 "its samples\n",
+                 rate, kMinAnalysisRate);
+    return true;
+}
+
+bool ReadRecordingUnguarded(const WexaProcessParams& p, CSmartSamples& store) {
     store.SelectChannel(p.channel);
+    if (p.stream != nullptr && BelowRateFloor(p.inputRate)) {
+        return false;
+    }
     const int code = p.stream != nullptr ? store.ReadRawAudioFromStream(p.stream, p.inputRate, 1, 0)
                                          : store.ReadFromFile(p.input.c_str(), 0);
     if (code != 0) {
@@ -103,10 +119,35 @@ bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
     // A rate of 0 can be neither resampled nor divided into intervals; above the highest
     // rate the detectors' downsampler cannot follow.
     const int rate = store.GetSampleRate();
+    if (BelowRateFloor(rate)) {
+        return false;
+    }
     return rate >= 1 && rate <= kMaxAnalysisRate && store.GetShortSamples() != nullptr;
 }
 
+// Reads the recording into store; false (with the message printed) when it cannot be used.
+bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
+    try {
+        return ReadRecordingUnguarded(p, store);
+    } catch (const std::bad_alloc&) {
+        // The reads name their own allocation failures; this one is the 16-bit view's.
+        std::fputs("wexa: the recording does not fit in memory\n", stderr);
+        return false;
+    }
+}
+
 }  // namespace
+
+bool ReadWholeRecording(const std::string& path, CSmartSamples& store) {
+    try {
+        return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
+               store.GetShortSamples() != nullptr;
+    } catch (const std::bad_alloc&) {
+        // The read names its own allocation failure; this one is the 16-bit view's.
+        std::fputs("wexa: the recording does not fit in memory\n", stderr);
+        return false;
+    }
+}
 
 bool IsPoorFrame(const TSProcessorResult& result, double frameThresh) {
     if (result.type < 0 || static_cast<std::uint32_t>(result.type) >= kProcessorTypesCount) {
@@ -268,12 +309,12 @@ int ProcessFile(const WexaProcessParams& p) {
 
     // The report is checked before any detector runs, in both forms, and reaches its path only
     // once the run has its results: a run that stops early leaves an earlier report as it was.
-    // It must not name the recording or the configuration (standard input names no file).
+    // It must not name the recording or the configuration.
     const bool json = p.report.find(".json") != std::string::npos;
     std::vector<TReadFile> read = {{"configuration file", p.config}};
-    if (p.stream == nullptr) {
-        read.push_back({"input file", p.input});
-    }
+    // Standard input is the file behind descriptor 0 (`< call.raw`), which /dev/stdin names.
+    read.push_back(p.stream == nullptr ? TReadFile{"input file", p.input}
+                                       : TReadFile{"standard input", "/dev/stdin"});
     tools::COutputFile report;
     if (ReportOverwritesInput(p.report, read) || !report.Open(p.report)) {
         std::printf("Cannot open report file '%s'!\n", p.report.c_str());
@@ -311,7 +352,12 @@ int ProcessFile(const WexaProcessParams& p) {
         resampler.start(1, static_cast<int>(rate), 8000, 0);
         const std::size_t bytes = static_cast<std::size_t>(N) * 2;
         const std::size_t capacity = resampler.get_dest_length(bytes) & ~std::size_t{1};
-        resampled.resize(capacity / 2);
+        try {
+            resampled.resize(capacity / 2);
+        } catch (const std::bad_alloc&) {
+            std::fputs("wexa: the recording converted to 8000 Hz does not fit in memory\n", stderr);
+            return InputError(p);
+        }
         std::size_t used = 0;
         const std::size_t written =
             capacity > 0 ? resampler.process_buffer(view, bytes, used, resampled.data(), capacity)
@@ -409,7 +455,9 @@ int ProcessFile(const WexaProcessParams& p) {
                      "Warning: no interval could be rated: every interval (%li) is Uncertain.\n",
                      totals.total);
     }
-    AppendSummaryLog(p.input, mos);
+    char result[64];
+    std::snprintf(result, sizeof(result), "%lf", mos);
+    AppendSummaryLog(p.input, result, read);
     return 0;
 }
 

@@ -7,15 +7,29 @@
 #include "detectors/DetectorsTypes.h"
 #include "wexa/WexaProcessParams.h"
 
+#include <string>
+
+class CSmartSamples;
+
 struct TSContextsListItem;
 
 // Highest input rate accepted: the detectors' downsampler serves ratios up to 64.
 constexpr int kMaxAnalysisRate = 192000;
+// Lowest input rate accepted: half the telephone rate. Below it a recording holds less than
+// the 0 .. 2 kHz band, so no speech recording is made that way, and the conversion to 8000 Hz
+// would multiply the samples without bound (a 1 Hz header 8000-fold); from 4000 Hz the
+// converted signal is at most twice the samples read.
+constexpr int kMinAnalysisRate = 4000;
 
 // The interval length of the run, s.
 extern double mIntervalLength;
 // Frame powers in dB: previous, current and next frame.
 extern double dPowers[3];
+
+// Reads a whole recording at its own rate into store for graph and signal mode; false when it
+// cannot be used (unreadable, no rate, or its 16-bit view does not fit in memory: then said on
+// stderr).
+bool ReadWholeRecording(const std::string& path, CSmartSamples& store);
 
 // Exit status of the analysis run: 0, 1 (settings), 2 (library or common settings), 3 (bad
 // interval length), 4 (input or report cannot be used) or a detector-creation code.

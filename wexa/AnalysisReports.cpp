@@ -4,8 +4,11 @@
 #include "libs/sources/common/Tools/OutputFile.h"
 #include "wexa/DetectorList.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 std::vector<std::string> GetProcessorsList(bool average, bool names, bool dedicatedTime) {
@@ -92,22 +95,48 @@ Json::Value JsonReportDocument(const std::vector<std::string>& names, const Json
     return document;
 }
 
-bool AppendSummaryLog(const std::string& input, double mos) {
-    std::FILE* log = std::fopen("./wexa_report.txt", "a");
-    if (log == nullptr) {
-        return false;
+std::string EscapedLogName(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "\\x%02x", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
     }
-    std::fprintf(log, "%s\t%lf\n", input.c_str(), mos);
-    return std::fclose(log) == 0;
+    return out;
+}
+
+void AppendSummaryLog(const std::string& input, const std::string& result,
+                      const std::vector<TReadFile>& read) {
+    const char* const kLog = "./wexa_report.txt";
+    if (const TReadFile* same = tools::FindSameFile(kLog, read)) {
+        std::fprintf(stderr,
+                     "Warning: the summary log '%s' is the %s '%s'; no line was appended.\n", kLog,
+                     same->what, same->path.c_str());
+        return;
+    }
+    const std::string line = EscapedLogName(input) + "\t" + result + "\n";
+    if (!tools::AppendWhole(kLog, line)) {
+        std::fprintf(stderr, "Warning: the summary log '%s' could not be written: %s.\n", kLog,
+                     std::strerror(errno));
+    }
 }
 
 bool ReportOverwritesInput(const std::string& report, const std::vector<TReadFile>& inputs) {
-    for (const TReadFile& input : inputs) {
-        if (tools::IsSameFile(report, input.path)) {
-            std::fprintf(stderr, "Refused: the report file '%s' is the %s '%s'.\n", report.c_str(),
-                         input.role, input.path.c_str());
-            return true;
-        }
+    if (const TReadFile* input = tools::FindSameFile(report, inputs)) {
+        std::fprintf(stderr, "Refused: the report file '%s' is the %s '%s'.\n", report.c_str(),
+                     input->what, input->path.c_str());
+        return true;
     }
     return false;
 }

@@ -3,6 +3,8 @@
 // semicolon-separated cells), the JSON report (the same rows, the interval counts and the
 // MOS, written as one document) and the summary log "./wexa_report.txt". Times in seconds.
 
+#include "libs/sources/common/Tools/OutputFile.h"
+
 #include <json/json.h>
 
 #include <cstddef>
@@ -37,14 +39,18 @@ Json::Value JsonReportRow(double start, double end, bool dedicatedTime,
 Json::Value JsonReportDocument(const std::vector<std::string>& names, const Json::Value& rows,
                                double mos, long poor, long undef, long total);
 
-// Appends "input<TAB>mos" to ./wexa_report.txt; false when the log cannot be written.
-bool AppendSummaryLog(const std::string& input, double mos);
-
 // A file that a run reads, with the words that name it in a message ("input file").
-struct TReadFile {
-    const char* role;
-    std::string path;
-};
+using TReadFile = tools::TNamedFile;
+
+// Appends "input<TAB>result" to ./wexa_report.txt (the input's control characters escaped, so
+// that a name cannot forge a line), unless the log is one of the files the run reads. A log
+// that is skipped or cannot be written is said on standard error; the run's status stays.
+void AppendSummaryLog(const std::string& input, const std::string& result,
+                      const std::vector<TReadFile>& read);
+
+// The summary line's escaped form of an input name: "\n", "\r", "\t" and "\xHH" for the
+// control characters, every other byte as it is.
+std::string EscapedLogName(const std::string& name);
 
 // True when the report path names the same file as one of the files the run reads; the
 // refusal is then named on standard error. A report must never replace what it measures.

@@ -7,16 +7,20 @@
 int CCfgFile::Load(const char* path) {
     TCfgFilePtr file = OpenCfgFile(path);
     if (!file) {
-        PrintCfgOpenError();
+        PrintCfgOpenError(path);
         return 1;
     }
     std::vector<std::string> lines;
     char line[kCfgLineBufferSize];
-    while (NextCfgLine(file.get(), line)) {
+    TCfgLineReader reader(file.get());
+    while (NextCfgLine(reader, line)) {
         lines.emplace_back(line);
     }
+    if (ReportCfgFault(reader, path)) {
+        return 1;
+    }
     if (std::ferror(file.get()) != 0) {
-        PrintCfgOpenError();
+        PrintCfgOpenError(path);
         return 1;
     }
     m_Lines.swap(lines);

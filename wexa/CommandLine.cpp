@@ -190,6 +190,18 @@ TWexaCommand ParseLongForm(int argc, char** argv, TWexaCommand cmd) {
         std::printf("Bad parameter value. Error is: %s\n", e.what());
         return Finish(cmd, 1);
     }
+    // getopt_long moves the words that no option takes to the end. Each run rates one
+    // recording, so a second file (a glob) or a value whose option lost it would be dropped
+    // without a word.
+    if (optind < argc) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "wexa: unexpected operand '%s' (one recording per run; see \"Many files\" "
+                     "in the README)\n",
+                     argv[optind]);
+        PrintUsage();
+        return Finish(cmd, 1);
+    }
     if (cmd.mode != "analysis" && cmd.mode != "graph" && cmd.mode != "signal") {
         std::printf("%s", kPoorMode);
         return Finish(cmd, 1);
@@ -328,13 +340,28 @@ int local_main(int argc, char** argv) {
     if (!cmd.run) {
         return cmd.exitCode;
     }
+    bool workingFolder = false;
     if (!cmd.configGiven) {
-        cmd.params.config = DefaultConfigPath();
+        cmd.params.config = DefaultConfigPath(&workingFolder);
+        // A stray copy in the working folder wins over the installed one; a run that reads it
+        // says so, since it may rate quite differently.
+        if (workingFolder && cmd.mode != "signal") {
+            std::fputs("wexa: reading the configuration ./wexa.cfg of the working folder\n",
+                       stderr);
+        }
     }
     // The open error comes first, before the banner, and only for a configuration this run
     // reads: the signal mode reads none.
-    if (cmd.mode != "signal") {
-        ReportUnloadableConfig(cmd.params.config);
+    if (cmd.mode != "signal" && !ReportUnloadableConfig(cmd.params.config) && !cmd.configGiven &&
+        !workingFolder) {
+        // Without --config both places were tried; the message above names the first only.
+        const std::string installed = InstalledConfigPath();
+        if (!installed.empty() && cmd.params.config != installed) {
+            std::fprintf(stderr,
+                         "wexa: no --config given, and the installed configuration '%s' cannot be "
+                         "opened either\n",
+                         installed.c_str());
+        }
     }
     PrintBanner();
     return RunMode(cmd);

@@ -6,6 +6,11 @@
 #include <limits.h>
 #include <unistd.h>
 
+// The install rule's data folder seen from its program folder, e.g. "../share/wexa".
+#ifndef WEXA_DATA_FROM_BIN
+#error "WEXA_DATA_FROM_BIN is set by wexa/CMakeLists.txt from the install directories"
+#endif
+
 namespace {
 
 constexpr const char* kLocalConfig = "wexa.cfg";
@@ -32,11 +37,17 @@ std::string InstalledConfigPath() {
     if (slash == std::string::npos) {
         return std::string();
     }
-    return path.substr(0, slash) + "/../share/wexa/wexa.cfg";
+    return path.substr(0, slash) + "/" WEXA_DATA_FROM_BIN "/wexa.cfg";
 }
 
-std::string DefaultConfigPath() {
+std::string DefaultConfigPath(bool* workingFolder) {
+    if (workingFolder != nullptr) {
+        *workingFolder = false;
+    }
     if (CanOpen(kLocalConfig)) {
+        if (workingFolder != nullptr) {
+            *workingFolder = true;
+        }
         return kLocalConfig;
     }
     const std::string installed = InstalledConfigPath();
@@ -46,8 +57,9 @@ std::string DefaultConfigPath() {
     return kLocalConfig;
 }
 
-void ReportUnloadableConfig(const std::string& path) {
+bool ReportUnloadableConfig(const std::string& path) {
     CCfgFile* cfg = new CCfgFile();
-    cfg->Load(path.c_str());
+    const bool loaded = cfg->Load(path.c_str()) == 0;
     cfg->Release();
+    return loaded;
 }

@@ -105,8 +105,9 @@ int CloseDetectorSection(const TDetectorSection& section) {
 // Passes every pair of the sections between begin and end markers to the item's processor,
 // reading the file from its start. seen marks a closed section; a second one is refused
 // with repeatedFormat, which names what.
-int ApplySection(std::FILE* file, TSContextsListItem* item, const std::string& begin,
-                 const std::string& end, bool& seen, const char* repeatedFormat, const char* what) {
+int ApplySection(std::FILE* file, const char* path, TSContextsListItem* item,
+                 const std::string& begin, const std::string& end, bool& seen,
+                 const char* repeatedFormat, const char* what) {
     std::rewind(file);
     TCfgSectionReader reader;
     reader.begin = begin;
@@ -127,7 +128,7 @@ int ApplySection(std::FILE* file, TSContextsListItem* item, const std::string& b
     };
     // The codes go back to the analysis, which has its own message for each.
     reader.withMessages = false;
-    return ScanCfgSections(file, reader);
+    return ScanCfgSections(file, reader, path);
 }
 
 }  // namespace
@@ -174,6 +175,7 @@ int CreateProcessors(const char* path) {
     TCfgSectionReader reader;
     reader.begin = "BOF Detector";
     reader.end = "EOF Detector";
+    reader.keptAtEnd = true;
     reader.onBegin = [&section] {
         section = TDetectorSection();
         return 0;
@@ -213,14 +215,15 @@ int ApplySettings(TSContextsListItem* item, const char* path) {
         return 1;
     }
     const std::string id = QDET_GetProcessorID(GetItemType(item));
-    int code = ApplySection(file.get(), item, "BOF Base " + id, "EOF Base " + id, item->isBaseSeen,
-                            "A repeated section of the general settings for the detector %s "
-                            "was found. \n",
-                            id.c_str());
+    int code =
+        ApplySection(file.get(), path, item, "BOF Base " + id, "EOF Base " + id, item->isBaseSeen,
+                     "A repeated section of the general settings for the detector %s "
+                     "was found. \n",
+                     id.c_str());
     if (code != 0) {
         return code;
     }
-    code = ApplySection(file.get(), item, "BOF " + item->name, "EOF " + item->name,
+    code = ApplySection(file.get(), path, item, "BOF " + item->name, "EOF " + item->name,
                         item->isPersonalSeen,
                         "A repeated section of the personal settings for the detector %s "
                         "was found. \n",

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -68,12 +69,6 @@ std::string DTMFValue(const TSDTMFResult& r) {
                   static_cast<long>(r.events[0].key), static_cast<long>(r.events[0].start),
                   static_cast<long>(r.events[0].end));
     return text;
-}
-
-// A whole-recording store of a graph input; false when it cannot be used.
-bool ReadGraphInput(const std::string& path, CSmartSamples& store) {
-    return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
-           store.GetShortSamples() != nullptr;
 }
 
 // The samples that are fed: the store less its last half second.
@@ -208,13 +203,13 @@ int DoGraph(const std::string& report, const std::string& wave1, const std::stri
     // an input's place (the arguments swapped) is never opened for writing; the report reaches
     // its path only at the end of a run that has all its rows.
     CSmartSamples store1;
-    if (!ReadGraphInput(wave1, store1)) {
+    if (!ReadWholeRecording(wave1, store1)) {
         std::printf("Cannot open first input file '%s'!\n", wave1.c_str());
         return 4;
     }
     const bool second = !wave2.empty();
     CSmartSamples store2;
-    if (second && !ReadGraphInput(wave2, store2)) {
+    if (second && !ReadWholeRecording(wave2, store2)) {
         std::printf("Cannot open second input file '%s'!\n", wave2.c_str());
         return 5;
     }

@@ -165,28 +165,87 @@ TCfgFilePtr OpenCfgFile(const char* path) {
     return TCfgFilePtr(std::fopen(path, "r"));
 }
 
-bool NextCfgLine(std::FILE* file, char (&line)[kCfgLineBufferSize]) {
-    while (std::fgets(line, kCfgLineBufferSize, file) != nullptr) {
+bool NextCfgLine(TCfgLineReader& reader, char (&line)[kCfgLineBufferSize]) {
+    for (;;) {
+        // One line as fgets would give it, with every byte counted (a NUL byte included).
+        int n = 0;
+        bool any = false;
+        int c;
+        while ((c = std::getc(reader.file)) != EOF) {
+            any = true;
+            if (++reader.bytes > kCfgMaxBytes) {
+                reader.fault = kCfgTooLarge;
+                return false;
+            }
+            if (n == kCfgLineBufferSize - 1) {
+                reader.fault = kCfgLineTooLong;
+                reader.lineNumber += 1;
+                return false;
+            }
+            line[n++] = static_cast<char>(c);
+            if (c == '\n') {
+                break;
+            }
+        }
+        if (!any) {
+            return false;
+        }
+        line[n] = 0;
+        reader.lineNumber += 1;
         if (line[0] == ';' || line[0] == '#' || std::strlen(line) < 3) {
             continue;
         }
         return true;
     }
-    return false;
 }
 
-void PrintCfgOpenError() {
+namespace {
+
+// On standard error, after what standard output holds so far.
+void Say(const std::string& text) {
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+}
+
+std::string Quoted(const char* path) {
+    return path != nullptr ? " '" + std::string(path) + "'" : std::string();
+}
+
+}  // namespace
+
+bool ReportCfgFault(const TCfgLineReader& reader, const char* path) {
+    switch (reader.fault) {
+        case kCfgTooLarge:
+            Say("wexa: the configuration" + Quoted(path) + " is larger than " +
+                std::to_string(kCfgMaxBytes) + " bytes (1 MiB); it is refused\n");
+            return true;
+        case kCfgLineTooLong:
+            Say("wexa: line " + std::to_string(reader.lineNumber) + " of the configuration" +
+                Quoted(path) + " is longer than " + std::to_string(kCfgLineBufferSize - 1) +
+                " bytes; the configuration is refused\n");
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PrintCfgOpenError(const char* path) {
     std::puts("Error! Could not open configuration file.");
+    if (path != nullptr) {
+        Say("wexa: cannot open the configuration '" + std::string(path) + "'\n");
+    }
 }
 
 void PrintCfgLineError(const char* line) {
     std::printf(kParseErrorFormat, line);
 }
 
-int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader) {
+int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader, const char* path) {
     char line[kCfgLineBufferSize];
+    TCfgLineReader lines(file);
     bool inSection = false;
-    while (NextCfgLine(file, line)) {
+    long openedIn = 0;
+    while (NextCfgLine(lines, line)) {
         if (!inSection) {
             if (Contains(line, reader.begin.c_str())) {
                 const int code = reader.onBegin ? reader.onBegin() : 0;
@@ -194,6 +253,7 @@ int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader) {
                     return code;
                 }
                 inSection = true;
+                openedIn = lines.lineNumber;
             }
             continue;
         }
@@ -218,12 +278,24 @@ int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader) {
             return code;
         }
     }
+    if (ReportCfgFault(lines, path)) {
+        return 1;
+    }
     // A file that could not be read to its end counts as one that could not be opened.
     if (std::ferror(file) != 0) {
         if (reader.withMessages) {
-            PrintCfgOpenError();
+            PrintCfgOpenError(path);
         }
         return 1;
+    }
+    if (inSection && reader.keptAtEnd) {
+        // Without its end line the section never counts: a detector that silently does not
+        // run would leave a rating that looks complete.
+        const std::string name =
+            reader.begin.compare(0, 4, "BOF ") == 0 ? reader.begin.substr(4) : reader.begin;
+        std::fflush(stdout);
+        std::fprintf(stderr, "wexa: section '%s' opened in line %ld is not closed; it is ignored\n",
+                     name.c_str(), openedIn);
     }
     return 0;
 }
@@ -231,10 +303,10 @@ int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader) {
 int ReadCfgSections(const char* path, const TCfgSectionReader& reader) {
     TCfgFilePtr file = OpenCfgFile(path);
     if (!file) {
-        PrintCfgOpenError();
+        PrintCfgOpenError(path);
         return 1;
     }
-    return ScanCfgSections(file.get(), reader);
+    return ScanCfgSections(file.get(), reader, path);
 }
 
 int ReadCommonSettings(const char* path) {
@@ -279,6 +351,7 @@ int ReadCorrections(const char* path) {
     TCfgSectionReader reader;
     reader.begin = "BOF Correction";
     reader.end = "EOF Correction";
+    reader.keptAtEnd = true;
     reader.onBegin = [&entry] {
         entry = {-1.0, -1.0, 0.0, 0.0};
         return 0;
@@ -314,6 +387,7 @@ int ReadSRCorrections(const char* path) {
     TCfgSectionReader reader;
     reader.begin = "BOF SR Correction";
     reader.end = "EOF SR Correction";
+    reader.keptAtEnd = true;
     reader.onBegin = [&entry] {
         entry = {-1.0, 0.0};
         return 0;

@@ -11,8 +11,12 @@
 
 // Longest key or value kept by GetPair; longer texts are cut.
 constexpr int kPairTextMax = 255;
-// Line buffer of the readers: a longer line is read as several lines.
+// Line buffer of the readers. A line holds at most kCfgLineBufferSize - 1 = 4095 bytes, its
+// line end included; a longer one is refused, not cut into several lines.
 constexpr int kCfgLineBufferSize = 4096;
+// Largest configuration read, in bytes: real ones hold a few kilobytes, and a bound keeps a
+// device or a stream named as the configuration (/dev/zero) from being read forever.
+constexpr long kCfgMaxBytes = 1L << 20;
 
 struct TValPair {
     char key[kPairTextMax + 1];
@@ -89,12 +93,31 @@ using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 // Opens the configuration file for reading only; null when it cannot be opened.
 TCfgFilePtr OpenCfgFile(const char* path);
 
-// The next line of the file that the line rules keep (comments starting with ";" or "#" and
-// lines of fewer than 3 characters, line end included, are skipped); false at the end.
-bool NextCfgLine(std::FILE* file, char (&line)[kCfgLineBufferSize]);
+// Why a reading of the configuration stopped before its end.
+enum ECfgFault : int { kCfgFine = 0, kCfgTooLarge, kCfgLineTooLong };
 
-// Prints "Error! Could not open configuration file." on standard output.
-void PrintCfgOpenError();
+// The reading of one configuration file line by line, with the bounds above.
+struct TCfgLineReader {
+    explicit TCfgLineReader(std::FILE* f) : file(f) {}
+
+    std::FILE* file;
+    long bytes = 0;       // read so far
+    long lineNumber = 0;  // of the last line read, counting every line from 1
+    ECfgFault fault = kCfgFine;
+};
+
+// The next line of the file that the line rules keep (comments starting with ";" or "#" and
+// lines of fewer than 3 characters, line end included, are skipped); false at the end, and
+// also when the file passes kCfgMaxBytes or a line is longer than the buffer (reader.fault).
+bool NextCfgLine(TCfgLineReader& reader, char (&line)[kCfgLineBufferSize]);
+
+// After a reading that ended: when the reader stopped at a bound, names it on standard error
+// (with path when it is given) and returns true.
+bool ReportCfgFault(const TCfgLineReader& reader, const char* path);
+
+// Prints "Error! Could not open configuration file." on standard output, then, when path is
+// given, the path on standard error.
+void PrintCfgOpenError(const char* path = nullptr);
 
 // Prints "Error parsing configuration file in line '%s'!" with the line on standard output.
 void PrintCfgLineError(const char* line);
@@ -111,13 +134,17 @@ struct TCfgSectionReader {
     // The messages of the reading itself: the line that GetPair refuses, and the open error
     // for a file that cannot be read to its end. Detector parameter sections go without.
     bool withMessages = true;
+    // Whether the content of a section counts only at its end line: then a section that the
+    // file leaves open at its end is dropped, and that is said on standard error.
+    bool keptAtEnd = false;
 };
 
 // Reads the lines that the line rules keep, from where the file stands to its end, and hands
 // those of the reader's sections to its handlers. Lines outside a section are ignored.
 // Returns 0 at the end of the file, GetPair's code for a line inside that it refuses, 1 when
-// the file cannot be read to its end, or a handler's code.
-int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader);
+// the file cannot be read to its end or passes a bound, or a handler's code. path, when
+// given, names the file in the messages on standard error.
+int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader, const char* path = nullptr);
 
 // Opens path for reading only and scans it with the reader; a file that cannot be opened:
 // "Error! Could not open configuration file." and 1.

@@ -3,6 +3,8 @@
 #include "detectors/QDetLib.h"
 #include "libs/sources/common/CFFT.h"
 #include "libs/sources/common/CSmartSamples.h"
+#include "wexa/Analysis.h"
+#include "wexa/AnalysisReports.h"
 #include "wexa/DetectorList.h"
 
 #include <algorithm>
@@ -64,15 +66,6 @@ bool ReadSigns() {
     return true;
 }
 
-void AppendSignalLog(const std::string& wave, const char* verdict) {
-    std::FILE* log = std::fopen("./wexa_report.txt", "a+");
-    if (log == nullptr) {
-        return;
-    }
-    std::fprintf(log, "%s\t%s\n", wave.c_str(), verdict);
-    std::fclose(log);
-}
-
 }  // namespace
 
 double ProcessISpectDiff(const short* samples, long n) {
@@ -124,8 +117,7 @@ int DoCheckSil(const std::string& wave, float threshold) {
     }
     const TSignalCleanup cleanup;
     CSmartSamples store;
-    if (store.ReadFromFile(wave.c_str(), 0) != 0 || store.GetShortSamples() == nullptr ||
-        store.GetSampleRate() < 1) {
+    if (!ReadWholeRecording(wave, store)) {
         std::printf("Cannot open input file '%s'!\n", wave.c_str());
         return 3;
     }
@@ -165,6 +157,6 @@ int DoCheckSil(const std::string& wave, float threshold) {
     const char* verdict =
         (share >= threshold && spect >= kLeastVariation) ? "Positive." : "Negative.";
     std::puts(verdict);
-    AppendSignalLog(wave, verdict);
+    AppendSummaryLog(wave, verdict, {{"input file", wave}});
     return static_cast<int>(share * 100.0f);
 }

@@ -1,15 +1,38 @@
 // CCfgFile: Load of the text written to a file, then LoadData of the same text, every line read
 // back, and the reference count taken down to the destruction.
 #include "wexa/CCfgFile.h"
+#include "wexa/SettingsTool.h"
 
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
 
+namespace {
+
+// A text the readers refuse: more than kCfgMaxBytes, or a line (its line end included) longer
+// than the line buffer holds.
+bool PassesABound(const std::uint8_t* data, std::size_t size) {
+    if (size > static_cast<std::size_t>(kCfgMaxBytes)) {
+        return true;
+    }
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (++line > static_cast<std::size_t>(kCfgLineBufferSize - 1)) {
+            return true;
+        }
+        if (data[i] == '\n') {
+            line = 0;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* path = fuzz_support::ScratchFile().Write(data, size);
     CCfgFile* cfg = new CCfgFile();
-    FUZZ_CHECK(cfg->Load(path) == 0);
+    FUZZ_CHECK(cfg->Load(path) == (PassesABound(data, size) ? 1 : 0));
     const int count = cfg->GetNumLines();
     FUZZ_CHECK(count >= 0);
     for (int i = 0; i < count; ++i) {

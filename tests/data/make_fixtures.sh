@@ -10,6 +10,7 @@
 #   s32: 240 samples, -2^31, 2^31 - 1, then ((i * 286331153 + 98765) mod 2^32) - 2^31
 set -euo pipefail
 dir=${1:?usage: make_fixtures.sh DIR}
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 cd "$dir"
 command -v sox >/dev/null || { echo "make_fixtures.sh: sox is not installed" >&2; exit 1; }
@@ -86,6 +87,11 @@ sx pcm16.wav -e a-law alaw.wav
 sx alaw.wav -e signed-integer -b 16 alaw_as_pcm16.wav
 sx pcm16.wav -e mu-law mulaw.wav
 sx mulaw.wav -e signed-integer -b 16 mulaw_as_pcm16.wav
+
+# The same G.711 samples under an extensible header with the G.711 subformat GUID, as G.711
+# recorders write them; sox's decoding above is the answer for these too.
+bash "$here/extensible_g711.sh" alaw.wav alaw_ext.wav
+bash "$here/extensible_g711.sh" mulaw.wav mulaw_ext.wav
 
 # Encodings that are refused.
 sx pcm16.wav -e ima-adpcm ima_adpcm.wav

@@ -273,28 +273,18 @@ TEST(EchoListing, EachChannelOfAStereoFileIsListedFromItsOwnSamples) {
 }
 
 TEST(EchoListing, TheLinesOfTheList) {
-    CVoQuality app;
-    TTempFile report("report.txt");
-    { std::ofstream(report.path()) << "reasons\n"; }
     CVoQuality::EchoPoint kept;
     kept.startMs = 4096.7f;
     kept.delayMs = 120.9f;
     kept.levelDb = -6.5f;
     kept.channel = 1;
     CVoQuality::EchoPoint zero;  // counted in the header, not listed
-    app.PrintEcho(report.path(), CVoQuality::kEchoTest, {kept, zero});
-    app.PrintEcho(report.path(), CVoQuality::kEchoSource, {});
-    EXPECT_EQ(ReadText(report.path()),
-              "reasons\n"
+    EXPECT_EQ(CVoQuality::EchoListingText(CVoQuality::kEchoTest, {kept, zero}),
               "Echo detected 2 peaks for test file:\r\n"
               "  Channel: 1, chunk start: 4096 ms, echo delay : 120 ms, echo level : -6.500000 "
-              "dB \r\n"
+              "dB \r\n");
+    EXPECT_EQ(CVoQuality::EchoListingText(CVoQuality::kEchoSource, {}),
               "Echo detected 0 peaks for source file.\r\n");
-    testing::internal::CaptureStdout();
-    app.PrintEcho("", CVoQuality::kEchoSource, {});
-    app.PrintEcho("/nonexistent/dir/r.txt", CVoQuality::kEchoTest, {});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Echo detected 0 peaks for source file.\r\nEcho detected 0 peaks for test file.\r\n");
 }
 
 }  // namespace

@@ -109,6 +109,11 @@ TEST(ProcessOptionsFIND, EveryBadValueAndMissingArgumentGivesItsCode) {
         {{"-ath", "1,5"}, 73},
         {{"-scan"}, 102},
         {{"-scan", "0.1s"}, 74},
+        // The step is bounded as its message says, 0 .. 9.99...: 400 digits would become an
+        // infinity and then an integer that cannot hold it.
+        {{"-scan", std::string(400, '9')}, 74},
+        {{"-scan", "10"}, 74},
+        {{"-scan", "-0.5"}, 74},
         {{"-dias"}, 103},
         {{"-dias", "300"}, 103},
         {{"-dias", "low", "3400"}, 75},
@@ -133,14 +138,25 @@ TEST(ProcessOptionsFIND, EveryBadValueAndMissingArgumentGivesItsCode) {
 
 constexpr int kRate = 8000;
 
+// A 24 s search recording and its reference, 4 s taken at 6.12 s (a point of the search grid of
+// 2720-sample steps).
+struct TFindFiles {
+    TTempFile search{"search.wav"};
+    TTempFile ref{"reference.wav"};
+    bool written = false;
+
+    TFindFiles() {
+        const TWave x = ToneSequence(kRate, 24.0);
+        const TWave reference(x.begin() + 48960, x.begin() + 48960 + 4 * kRate);
+        written = WriteWav(search.path(), x, kRate) && WriteWav(ref.path(), reference, kRate);
+    }
+};
+
 TEST(OnTestsFindInFiles, PrintsTheTimeAndProbabilityOfTheReferenceInTheSearchRecording) {
-    const TWave x = ToneSequence(kRate, 24.0);
-    // The reference is 4 s taken at 6.12 s, a point of the search grid (2720-sample steps).
-    const TWave reference(x.begin() + 48960, x.begin() + 48960 + 4 * kRate);
-    TTempFile search("search.wav");
-    TTempFile ref("reference.wav");
-    ASSERT_TRUE(WriteWav(search.path(), x, kRate));
-    ASSERT_TRUE(WriteWav(ref.path(), reference, kRate));
+    const TFindFiles files;
+    ASSERT_TRUE(files.written);
+    const TTempFile& search = files.search;
+    const TTempFile& ref = files.ref;
 
     for (const bool timing : {false, true}) {
         SCOPED_TRACE(timing);
@@ -172,12 +188,10 @@ TEST(OnTestsFindInFiles, PrintsTheTimeAndProbabilityOfTheReferenceInTheSearchRec
 // with a lower score that a threshold of 80.1 then refuses. The smoothing level is handed over
 // when it is set (find mode marks every 10 ms as active, so it cannot change the answer).
 TEST(OnTestsFindInFiles, TheFindSettingsDecideTheAnswer) {
-    const TWave x = ToneSequence(kRate, 24.0);
-    const TWave reference(x.begin() + 48960, x.begin() + 48960 + 4 * kRate);
-    TTempFile search("search.wav");
-    TTempFile ref("reference.wav");
-    ASSERT_TRUE(WriteWav(search.path(), x, kRate));
-    ASSERT_TRUE(WriteWav(ref.path(), reference, kRate));
+    const TFindFiles files;
+    ASSERT_TRUE(files.written);
+    const TTempFile& search = files.search;
+    const TTempFile& ref = files.ref;
 
     const struct {
         std::vector<std::string> words;

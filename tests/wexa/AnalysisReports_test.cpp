@@ -275,4 +275,25 @@ TEST(StyledJson, KeysInByteOrderAndValueTexts) {
     EXPECT_EQ(WriteStyledJson(Json::Value(Json::objectValue)), "{}\n");
 }
 
+// A name that holds a line end would forge a line of the summary log; the other bytes (a
+// backslash, UTF-8) stay as they are, so that ordinary names read as before.
+TEST(SummaryLog, ControlCharactersOfTheNameAreEscaped) {
+    struct TSCase {
+        std::string name;
+        std::string logged;
+    };
+
+    const TSCase cases[] = {
+        {"calls/a b.wav", "calls/a b.wav"},
+        {"a\nfake.wav\t1.000000", "a\\nfake.wav\\t1.000000"},
+        {"cr\r.wav", "cr\\r.wav"},
+        {std::string("nul\x01\x1f\x7f", 6), "nul\\x01\\x1f\\x7f"},
+        {"back\\slash caf\xC3\xA9.wav", "back\\slash caf\xC3\xA9.wav"},
+    };
+    for (const TSCase& c : cases) {
+        SCOPED_TRACE(c.logged);
+        EXPECT_EQ(EscapedLogName(c.name), c.logged);
+    }
+}
+
 }  // namespace

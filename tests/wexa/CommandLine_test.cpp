@@ -2,6 +2,7 @@
 
 #include "tests/wexa/WexaTestSupport.h"
 #include "wexa/CommandLine_internal.h"
+#include "wexa/DefaultConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,6 +60,11 @@ std::string Banner() {
 std::string RangeError(const std::string& option, const std::string& range) {
     return "Bad parameter value. Error is: Bad " + option +
            " parameter value. It must be in range " + range + ".\n";
+}
+
+std::string Operand(const std::string& word) {
+    return "wexa: unexpected operand '" + word +
+           "' (one recording per run; see \"Many files\" in the README)\n";
 }
 
 wexa_test::TCaptured RunMain(const std::vector<std::string>& args) {
@@ -140,6 +147,13 @@ const TMainCase kMainCases[] = {
     {"long_mode_unknown", {"--mode", "graphs", "--input", "x"}, 1, false, kPoorMode, ""},
     {"unknown_option", {"--input", "x", "--inptu", "y"}, 1, false, kUsage, "wexa: unrecognized option '--inptu'\n"},
     {"missing_argument", {"--input", "x", "--config"}, 1, false, kUsage, "wexa: option '--config' requires an argument\n"},
+    // One recording per run: a word that no option takes is refused, not dropped.
+    {"second_recording", {"--input", "a.wav", "b.wav", "--report", "r.txt"}, 1, false, kUsage, Operand("b.wav")},
+    {"glob_of_recordings", {"--input", "a.wav", "b.wav", "c.wav", "--report", "r.txt"}, 1, false, kUsage, Operand("b.wav")},
+    {"value_whose_option_took_the_next_word", {"--input", "a.wav", "--report", "--time-interval", "1"}, 1, false, kUsage, Operand("1")},
+    {"operand_before_the_options", {"a.wav", "--input", "b.wav"}, 1, false, kUsage, Operand("a.wav")},
+    {"operand_after_the_end_of_options", {"--input", "a.wav", "--", "b.wav"}, 1, false, kUsage, Operand("b.wav")},
+    {"operand_before_a_range_error", {"--input", "a.wav", "b.wav", "--channel", "9"}, 1, false, RangeError("--channel", "[0, 9)"), ""},
     {"joined_form_alone_is_positional", {"--config=a", "--input=b"}, 1, false, kPoorMode, ""},
     {"analysis_too_short", {"analysis", "r", "c"}, 1, false, kUsage, "Not enough parameters for analysis / graph mode. "},
     {"graph_too_short", {"graph", "r", "c"}, 1, false, kUsage, "Not enough parameters for analysis / graph mode. "},
@@ -195,12 +209,11 @@ TEST(CommandLine, LongFormDefaults) {
 
 TEST(CommandLine, LongFormEveryOptionAndItsBounds) {
     // Values at the edges that are still accepted; "x" counts as 0 for --channel.
-    const TWexaCommand cmd = Parse({"--config",        "my.cfg",   "--input",     "-",
-                                    "--input-rate",    "192000",   "--mode",      "signal",
-                                    "--time-interval", "9.99",     "--threshold", "1",
-                                    "--cut-begin",     "0.25",     "--cut-end",   "1.5",
-                                    "--trim-absolute", "0",        "--channel",   "x",
-                                    "--report",        "out.json", "stray"});
+    const TWexaCommand cmd =
+        Parse({"--config",    "my.cfg", "--input",         "-",       "--input-rate",    "192000",
+               "--mode",      "signal", "--time-interval", "9.99",    "--threshold",     "1",
+               "--cut-begin", "0.25",   "--cut-end",       "1.5",     "--trim-absolute", "0",
+               "--channel",   "x",      "--report",        "out.json"});
     ASSERT_TRUE(cmd.run);
     const WexaProcessParams& p = cmd.params;
     EXPECT_EQ(p.config, "my.cfg");
@@ -263,25 +276,63 @@ TEST(CommandLine, RunsThatReadAMissingConfiguration) {
         std::vector<std::string> args;
         int code;
         std::string out;
+        std::string config;  // named on standard error after each open error
     } cases[] = {
-        {{"analysis", "r", "no-such-dir/c.cfg", "w", "2"}, kAnalysisNoSettings, kAnalysisNoConfig},
+        {{"analysis", "r", "no-such-dir/c.cfg", "w", "2"},
+         kAnalysisNoSettings,
+         kAnalysisNoConfig,
+         "no-such-dir/c.cfg"},
         {{"graph", "no-such-dir/r.json", "c", "w1", "w2"},
          kGraphNoInput,
-         "Cannot open first input file 'w1'!\n"},
+         "Cannot open first input file 'w1'!\n",
+         "c"},
         {{"--input", "w", "--dedicated-time", "--config", "no-such-dir/w.cfg"},
          kAnalysisNoSettings,
-         kAnalysisNoConfig},
+         kAnalysisNoConfig,
+         "no-such-dir/w.cfg"},
         {{"--mode", "graph", "--input", "w", "--config", "c", "--report", "no-such-dir/r"},
          kGraphNoInput,
-         "Cannot open first input file 'w'!\n"},
+         "Cannot open first input file 'w'!\n",
+         "c"},
     };
 
     for (const auto& c : cases) {
         const wexa_test::TCaptured r = RunMain(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[0];
         EXPECT_EQ(r.out, kStartupNoConfig + Banner() + c.out) << c.args[0];
-        EXPECT_EQ(r.err, "");
+        const std::string named = "wexa: cannot open the configuration '" + c.config + "'\n";
+        // The start-up check, and for the analysis the common settings' reader after it.
+        EXPECT_EQ(r.err, c.code == kAnalysisNoSettings ? named + named : named) << c.args[0];
     }
+}
+
+// Without --config, from a folder without wexa.cfg and a program without an installed share/
+// beside it (this test program's own folder has none): both places are named, the run ends with
+// the configuration error. With ./wexa.cfg there the run names that file instead.
+TEST(CommandLine, DefaultConfigurationWithShareMissing) {
+    const std::string installed = InstalledConfigPath();
+    ASSERT_FALSE(installed.empty());
+    ASSERT_NE(installed.find("/../share/wexa/wexa.cfg"), std::string::npos) << installed;
+    ASSERT_FALSE(wexa_test::FileExists(installed));
+    wexa_test::ScratchDir dir;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    const wexa_test::TCaptured none = RunMain({"--input", "w.wav", "--report", "r.txt"});
+    dir.Write("wexa.cfg", "BOF Common\nIntervalLength = abc\nEOF Common\n");
+    const wexa_test::TCaptured local = RunMain({"--input", "w.wav", "--report", "r.txt"});
+    ASSERT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(none.code, kAnalysisNoSettings);
+    EXPECT_EQ(none.out, kStartupNoConfig + Banner() + kAnalysisNoConfig);
+    const std::string named = "wexa: cannot open the configuration 'wexa.cfg'\n";
+    EXPECT_EQ(none.err, named + "wexa: no --config given, and the installed configuration '" +
+                            installed + "' cannot be opened either\n" + named);
+    EXPECT_EQ(local.code, kAnalysisNoSettings);
+    EXPECT_EQ(local.out, Banner() +
+                             "Error parsing configuration file in line 'IntervalLength = abc\n'!"
+                             "Settings file loading failed!\n");
+    EXPECT_EQ(local.err, "wexa: reading the configuration ./wexa.cfg of the working folder\n");
 }
 
 TEST(CommandLine, ArgumentCheckers) {

@@ -163,6 +163,7 @@ struct TCreateCase {
     int code;
     std::string out;
     std::vector<std::string> list;  // what stays in the list
+    std::string err = "";
 };
 
 void PrintTo(const TCreateCase& c, std::ostream* os) {
@@ -175,7 +176,12 @@ const std::string kA = "BOF Detector\nName = A\nDetectorType = SNR\nEOF Detector
 const TCreateCase kCreateCases[] = {
     {"no_section", "BOF Common\nEOF Common\n", 0, "", {}},
     {"empty_file", "", 0, "", {}},
-    {"section_left_open", kA + "BOF Detector\nName = B\nDetectorType = SNR\n", 0, "", {"A"}},
+    // The last section without its end line creates no detector, and that is said; the line
+    // number counts every line, the comments and short ones too.
+    {"section_left_open", kA + "BOF Detector\nName = B\nDetectorType = SNR\n", 0, "", {"A"},
+     "wexa: section 'Detector' opened in line 5 is not closed; it is ignored\n"},
+    {"section_left_open_after_comments", "; one\n\n# two\n" + kA + "BOF Detector\nName = B\n", 0, "",
+     {"A"}, "wexa: section 'Detector' opened in line 8 is not closed; it is ignored\n"},
     {"no_name", "BOF Detector\nDetectorType = SNR\nEOF Detector\n", 1,
      "Error! Detector name is not set. Check WEXA configuration file.\n", {}},
     {"blank_name", "BOF Detector\nName =   \nDetectorType = SNR\nEOF Detector\n", 1,
@@ -209,6 +215,7 @@ TEST_P(DetectorListCreate, MessageCodeAndList) {
     const wexa_test::TCaptured r = Create(c.text);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(ListNames(), c.list);
 }
 

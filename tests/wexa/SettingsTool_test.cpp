@@ -1,6 +1,7 @@
 #include "wexa/SettingsTool.h"
 
 #include "tests/wexa/WexaTestSupport.h"
+#include "wexa/CCfgFile.h"
 #include "wexa/CScoreMap.h"
 
 #include <gtest/gtest.h>
@@ -235,10 +236,16 @@ const TCommonCase kCommonCases[] = {
          EXPECT_EQ(s.AllWeight, 2.0f);
          EXPECT_EQ(s.IntervalLength, 0.799f);
      }},
-    {"over_long_line_is_read_in_pieces",
+    // A line fills the buffer with its line end; one byte more would leave the rest of it, here
+    // the tail of a comment, to be read as a line of its own.
+    {"line_that_fills_the_buffer_is_read",
+     "BOF Common\nIntervalLength = 3" + std::string(kCfgLineBufferSize - 20, ' ') +
+         "\nEOF Common\n",
+     0, "", [](const TCommonSettings& s) { EXPECT_EQ(s.IntervalLength, 3.0f); }},
+    {"longer_line_is_refused",
      "BOF Common\n#" + std::string(kCfgLineBufferSize - 2, 'x') +
          "IntervalLength = 3\nEOF Common\n",
-     0, "", [](const TCommonSettings& s) { EXPECT_EQ(s.IntervalLength, 3.0f); }},
+     1, "", [](const TCommonSettings& s) { EXPECT_EQ(s.IntervalLength, 0.799f); }},
     {"number_beyond_float_range", "BOF Common\nAllWeight = " + std::string(250, '9') + "\n", 0, "",
      [](const TCommonSettings& s) {
          EXPECT_TRUE(std::isinf(s.AllWeight));
@@ -281,16 +288,113 @@ TEST_F(SettingsFile, UnreadableFileSetsDefaultsAndSaysSo) {
     for (const std::string& path : {missing, m_Dir.Path()}) {
         SCOPED_TRACE(path);
         std::memset(&dCommonSettings, 0, sizeof(dCommonSettings));
+        const std::string named = "wexa: cannot open the configuration '" + path + "'\n";
         const auto r = RunCaptured([&] { return ReadCommonSettings(path.c_str()); });
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, kOpenError);
+        EXPECT_EQ(r.err, named);
         ExpectDefaults(dCommonSettings);
         for (auto reader : {ReadCorrections, ReadSRCorrections, ReadScoreMap}) {
             const auto other = RunCaptured([&] { return reader(path.c_str()); });
             EXPECT_EQ(other.code, 1);
             EXPECT_EQ(other.out, kOpenError);
+            EXPECT_EQ(other.err, named);
         }
     }
+}
+
+// Every reader of the configuration stops at 1 MiB and at a line longer than its buffer, so that a
+// device or a stream named as the configuration ends the run with the configuration error.
+TEST_F(SettingsFile, EveryReaderRefusesAConfigurationBeyondItsBounds) {
+    const std::string line = "# " + std::string(61, 'x') + "\n";  // 64 bytes
+    std::string mebibyte;
+    for (int i = 0; i < 16384; ++i) {
+        mebibyte += line;
+    }
+    ASSERT_EQ(mebibyte.size(), static_cast<size_t>(kCfgMaxBytes));
+
+    const struct {
+        const char* name;
+        std::string path;
+        int code;
+        std::string err;  // after "wexa: "
+    } cases[] = {
+        {"exactly 1 MiB", Write(mebibyte), 0, ""},
+        {"1 MiB and one byte", m_Dir.Write("more.cfg", mebibyte + "\n"), 1,
+         "the configuration '" + m_Dir.Path() +
+             "/more.cfg' is larger than 1048576 bytes (1 MiB); "
+             "it is refused\n"},
+        {"a line of 4096 bytes in line 3",
+         m_Dir.Write("long.cfg", "a\nb\n" + std::string(4095, 'c') + "\n"), 1,
+         "line 3 of the configuration '" + m_Dir.Path() +
+             "/long.cfg' is longer than 4095 bytes; "
+             "the configuration is refused\n"},
+        {"/dev/zero", "/dev/zero", 1,
+         "line 1 of the configuration '/dev/zero' is longer than 4095 bytes; the configuration is "
+         "refused\n"},
+    };
+
+    const struct {
+        const char* name;
+        int (*read)(const char*);
+    } readers[] = {
+        {"common", ReadCommonSettings},
+        {"corrections", ReadCorrections},
+        {"sample-rate corrections", ReadSRCorrections},
+        {"score map", ReadScoreMap},
+        {"line list",
+         [](const char* path) {
+             CCfgFile* cfg = new CCfgFile();
+             const int code = cfg->Load(path);
+             cfg->Release();
+             return code;
+         }},
+    };
+
+    for (const auto& c : cases) {
+        for (const auto& reader : readers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + reader.name);
+            const auto r = RunCaptured([&] { return reader.read(c.path.c_str()); });
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err.empty() ? "" : "wexa: " + c.err);
+        }
+    }
+}
+
+// The sections whose content counts only at their end line (detectors, corrections) are dropped
+// when the file ends inside them, and that is said; the others have been read line by line.
+TEST_F(SettingsFile, SectionLeftOpenAtTheEnd) {
+    const struct {
+        const char* name;
+        int (*read)(const char*);
+        std::string text;
+        std::string err;
+    } cases[] = {
+        {"correction", ReadCorrections, "BOF Correction\nIntStart=5\nIntEnd=4\nMult=0.5\n",
+         "wexa: section 'Correction' opened in line 1 is not closed; it is ignored\n"},
+        {"sample-rate correction", ReadSRCorrections,
+         "BOF SR Correction\nSampleRate=8000\nShift=1\nEOF SR Correction\n#\nBOF SR "
+         "Correction\nSampleRate=16000\nShift=1\n",
+         "wexa: section 'SR Correction' opened in line 6 is not closed; it is ignored\n"},
+        {"common settings", ReadCommonSettings, "BOF Common\nAllWeight = 4\n", ""},
+        {"score map", ReadScoreMap,
+         "BOF Scores Map\nScoresLine = 5; 4.8; 4.6; 4.0; 3.4; 2.8; 2.2; 1.6; 1.0;\n", ""},
+    };
+
+    ClearAllCorrections();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.text);
+        const auto r = RunCaptured([&] { return c.read(path.c_str()); });
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(dCorrectionsList.empty());
+    ASSERT_EQ(dSRCorrectionsList.size(), 1u);
+    EXPECT_EQ(dSRCorrectionsList[0].SampleRate, 8000.0);
+    dScoresMap = CScoreMap();
 }
 
 TEST_F(SettingsFile, ReadOnlyFileIsRead) {

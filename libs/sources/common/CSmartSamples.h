@@ -48,17 +48,19 @@ public:
     void SelectChannel(int channel);
 
     // Reading (a read expects an empty store: fresh or after Reset).
-    // 0 ok; -1 cannot open or shorter than 44 bytes; -2 refused; -4 conversion failed or the
-    // selected channel is not in the file. A WAV file shorter than its header says is read as
-    // far as it goes, with a warning on standard error.
+    // 0 ok; -1 cannot open or shorter than 44 bytes; -2 refused, or too large for the memory
+    // (said on standard error); -4 conversion failed or the selected channel is not in the
+    // file. A WAV file shorter than its header says is read as far as it goes, with a warning
+    // on standard error.
     int ReadFromFile(const char* path, long skip);
     // The sample bytes of a WAV file and their count; empty with count 0 on failure.
     std::vector<unsigned char> ReadWaveFile(const char* path, int& count, long skip);
     // The bytes of a raw 16-bit file (name ".pcm"/".PCM"); skip counts 16-byte steps.
     std::vector<unsigned char> ReadPCMFile(const char* path, int& count, long skip);
     // 16-bit little-endian samples from a stream read to its end (not closed).
-    // 0 ok; -1 no stream, nothing read, a bad rate, too long or skipped whole; -4 conversion
-    // (or a selected channel beyond the channel count).
+    // 0 ok; -1 no stream, nothing read, a bad rate, too long, too large for the memory (said on
+    // standard error) or skipped whole; -4 conversion (or a selected channel beyond the
+    // channel count).
     int ReadRawAudioFromStream(std::FILE* stream, int rate, int channels, long skipMs);
     // Fills channels, sample rate and source format only; the sample count becomes 0, or for
     // a WAV file the byte count after the data size field. 0; -1 cannot open / short; -2.
@@ -150,6 +152,9 @@ public:
     static std::uint32_t crc32(const std::int16_t* s, unsigned long n);
 
 private:
+    // The reads themselves; the public ones turn an allocation failure into a refusal.
+    int ReadFromFileUnguarded(const char* path, long skip);
+    int ReadRawAudioFromStreamUnguarded(std::FILE* stream, int rate, int channels, long skipMs);
     // True for the weighted mix or a channel the source has.
     bool SelectedChannelInRange() const;
     // The same, with a refusal named on standard error (path null: a stream).

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -276,6 +277,7 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
     layout.channels = Le16(head + 22);
     layout.sampleRate = SignedLe32(head + 24);
     layout.blockAlign = Le16(head + 32);
+    layout.hasSubFormat = false;
     layout.subFormatTag = 0;
     // The extension of an extensible format chunk: its size (2 bytes at 36), the valid bits, the
     // channel mask and at 44 the subformat GUID, whose first two bytes are a format tag.
@@ -286,6 +288,7 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
         static const unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         const unsigned char* guid = extension + 8;
+        layout.hasSubFormat = true;
         if (std::memcmp(guid + 2, kGuidTail, sizeof(kGuidTail)) == 0) {
             layout.subFormatTag = Le16(guid);
         }
@@ -319,9 +322,19 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
 }
 
 std::uint16_t EncodingTag(const TWaveLayout& layout) {
-    constexpr std::uint16_t kFloatTag = 3;
-    return layout.formatTag == 0xFFFE && layout.subFormatTag == kFloatTag ? kFloatTag
-                                                                          : layout.formatTag;
+    if (layout.formatTag != 0xFFFE || !layout.hasSubFormat) {
+        return layout.formatTag;
+    }
+    switch (layout.subFormatTag) {
+        case 1:  // PCM
+        case 3:  // IEEE float
+        case 6:  // A-law
+        case 7:  // mu-law
+            return layout.subFormatTag;
+        default:
+            // ADPCM, MPEG or an unknown GUID: read as PCM it would be noise rated as speech.
+            return 0;
+    }
 }
 
 int ClassifyWaveEncoding(std::uint16_t formatTag, std::uint16_t blockAlign,
@@ -334,7 +347,7 @@ int ClassifyWaveEncoding(std::uint16_t formatTag, std::uint16_t blockAlign,
     const unsigned width = blockAlign / divisor;
     switch (formatTag) {
         case 1:
-        case 0xFFFE:  // extensible, not float (see EncodingTag): read by its width as PCM
+        case 0xFFFE:  // extensible without its subformat GUID: read by its width as PCM
             switch (width) {
                 case 1:
                     return eSFPcm8;
@@ -385,6 +398,18 @@ bool ReadWholeStream(std::FILE* stream, std::size_t maxBytes, std::vector<unsign
 }  // namespace wave_reader
 
 int CSmartSamples::ReadFromFile(const char* path, long skip) {
+    try {
+        return ReadFromFileUnguarded(path, skip);
+    } catch (const std::bad_alloc&) {
+        // A recording larger than the memory is refused like any unreadable file, and named.
+        m_NSamples = 0;
+        std::fprintf(stderr, "Error: the recording '%s' does not fit in memory.\n",
+                     path != nullptr ? path : "");
+        return -2;
+    }
+}
+
+int CSmartSamples::ReadFromFileUnguarded(const char* path, long skip) {
     m_NSamples = 0;
     unsigned char head[kHeaderBytes];
     if (!ReadHead(path, head)) {
@@ -533,6 +558,17 @@ std::vector<unsigned char> CSmartSamples::ReadPCMFile(const char* path, int& cou
 }
 
 int CSmartSamples::ReadRawAudioFromStream(std::FILE* stream, int rate, int channels, long skipMs) {
+    try {
+        return ReadRawAudioFromStreamUnguarded(stream, rate, channels, skipMs);
+    } catch (const std::bad_alloc&) {
+        m_NSamples = 0;
+        std::fputs("Error: the recording read from the stream does not fit in memory.\n", stderr);
+        return -1;
+    }
+}
+
+int CSmartSamples::ReadRawAudioFromStreamUnguarded(std::FILE* stream, int rate, int channels,
+                                                   long skipMs) {
     // The byte count must stay an int: a longer stream is refused, not read on.
     constexpr auto kMaxBytes = static_cast<std::size_t>(kMaxCount);
     m_NSamples = 0;

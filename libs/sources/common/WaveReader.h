@@ -18,8 +18,10 @@ namespace wave_reader {
 // The fields of a WAV file that the readers use. Offsets and sizes are in bytes.
 struct TWaveLayout {
     std::uint16_t formatTag = 0;
-    // Extensible files only: the tag inside the subformat GUID when the GUID is one of the
-    // standard ones (xxxx0000-0000-0010-8000-00aa00389b71), else 0.
+    // Extensible files whose format chunk holds the subformat GUID: hasSubFormat is set, and
+    // subFormatTag is the tag inside the GUID when the GUID is one of the standard ones
+    // (xxxx0000-0000-0010-8000-00aa00389b71), else 0.
+    bool hasSubFormat = false;
     std::uint16_t subFormatTag = 0;
     std::uint16_t channels = 0;
     std::int32_t sampleRate = 0;
@@ -39,8 +41,11 @@ bool ScanWaveLayout(std::FILE* file, std::int64_t fileLength, TWaveLayout& layou
 // eSFNone when the encoding is refused.
 int ClassifyWaveEncoding(std::uint16_t formatTag, std::uint16_t blockAlign, std::uint16_t channels);
 
-// The tag that decides the encoding: an extensible file with the IEEE float subformat counts as
-// float (tag 3); every other file by its own tag.
+// The tag that decides the encoding. An extensible file that names its subformat counts as that
+// subformat when it is PCM (1), IEEE float (3), A-law (6) or mu-law (7), so that G.711 inside an
+// extensible header is decoded as under its plain tag; any other subformat gives 0, which no
+// encoding has. An extensible file without the GUID keeps its own tag (read by width as PCM),
+// and every other file its own tag.
 std::uint16_t EncodingTag(const TWaveLayout& layout);
 
 // Reads the stream to its end in blocks of 4096 bytes into bytes. False, with bytes empty, when

@@ -153,11 +153,14 @@ TEST(SoxFixtures, ExtensibleFloatReadsAsItsPcmTwin) {
     EXPECT_EQ(Floats(ext, ext.GetCapacity()), Floats(pcm, pcm.GetCapacity()));
 }
 
+// Under the plain tags and under an extensible header with the G.711 subformat GUID.
 TEST(SoxFixtures, G711MatchesTheDecodingOfSox) {
     const char* pairs[][2] = {{"alaw.wav", "alaw_as_pcm16.wav"},
-                              {"mulaw.wav", "mulaw_as_pcm16.wav"}};
-    const int formats[] = {eSFALaw, eSFMuLaw};
-    for (int k = 0; k < 2; ++k) {
+                              {"mulaw.wav", "mulaw_as_pcm16.wav"},
+                              {"alaw_ext.wav", "alaw_as_pcm16.wav"},
+                              {"mulaw_ext.wav", "mulaw_as_pcm16.wav"}};
+    const int formats[] = {eSFALaw, eSFMuLaw, eSFALaw, eSFMuLaw};
+    for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(pairs[k][0]);
         CSmartSamples coded;
         CSmartSamples linear;

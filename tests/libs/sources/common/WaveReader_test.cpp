@@ -399,38 +399,56 @@ TBytes Extension(std::uint16_t subTag, std::uint16_t size = 22, bool standardGui
 }
 
 TEST(WaveReader, ExtensibleFilesAreReadByTheirSubformat) {
+    const TBytes fourBytes = FloatBytes({1.0f, -0.25f});
     const float top = static_cast<float>(0x3F800000 / 2147483648.0);  // 1.0f read as integer
+    // G.711 code bytes with known linear values: A-law 0xD5 is +8 and 0xAA +32256; mu-law 0x80
+    // is +32124 and 0xF0 +120.
+    const TBytes aLaw = {0xAA, 0xD5};
+    const TBytes muLaw = {0xF0, 0x80};
 
     struct Case {
         const char* name;
         TBytes extension;
-        int format;
+        std::uint16_t blockAlign;
+        TBytes data;
+        int format;  // eSFNone: refused
         float expected;
     };
 
     const Case cases[] = {
-        {"IEEE float subformat", Extension(3), eSFFloat32, 1.0f},
-        {"PCM subformat", Extension(1), eSFPcm32, top},
-        // Anything but the standard float GUID stays as before: PCM by the width.
-        {"float tag in another GUID", Extension(3, 22, false), eSFPcm32, top},
-        {"extension too short to hold a GUID", Extension(3, 20), eSFPcm32, top},
-        {"A-law subformat", Extension(6), eSFPcm32, top},
+        {"IEEE float subformat", Extension(3), 4, fourBytes, eSFFloat32, 1.0f},
+        {"PCM subformat", Extension(1), 4, fourBytes, eSFPcm32, top},
+        // G.711 recorders write these: decoded as under the plain A-law and mu-law tags.
+        {"A-law subformat", Extension(6), 1, aLaw, eSFALaw, 32256 / 32768.0f},
+        {"mu-law subformat", Extension(7), 1, muLaw, eSFMuLaw, 120 / 32768.0f},
+        // Read as PCM, these would be noise rated as speech.
+        {"A-law subformat in 4-byte samples", Extension(6), 4, fourBytes, eSFNone, 0.0f},
+        {"ADPCM subformat", Extension(2), 4, fourBytes, eSFNone, 0.0f},
+        {"float tag in another GUID", Extension(3, 22, false), 4, fourBytes, eSFNone, 0.0f},
+        // Without room for a GUID no subformat is named: PCM by the width, as before.
+        {"extension too short to hold a GUID", Extension(3, 20), 4, fourBytes, eSFPcm32, top},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TWav w;
         w.tag = 0xFFFE;
-        w.blockAlign = 4;
-        w.bits = 32;
+        w.blockAlign = c.blockAlign;
+        w.bits = static_cast<std::uint16_t>(8 * c.blockAlign);
         w.formatSize = 40;
         w.formatExtra = c.extension;
-        w.data = FloatBytes({1.0f, -0.25f});
+        w.data = c.data;
         CSmartSamples s;
+        const CTempFile file("ext.wav", Build(w));
+        CSmartSamples header;
+        if (c.format == eSFNone) {
+            EXPECT_EQ(ReadBytes(s, Build(w)), -2);
+            EXPECT_FALSE(s.Check());
+            EXPECT_EQ(header.ReadFileHeader(file.Path()), -2);
+            continue;
+        }
         ASSERT_EQ(ReadBytes(s, Build(w)), 0);
         EXPECT_EQ(s.GetSampleType(), c.format);
         EXPECT_EQ(Floats(s, 1), std::vector<float>{c.expected});
-        const CTempFile file("ext.wav", Build(w));
-        CSmartSamples header;
         ASSERT_EQ(header.ReadFileHeader(file.Path()), 0);
         EXPECT_EQ(header.GetSampleType(), c.format);
     }
