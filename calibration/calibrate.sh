@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built wexa over the tuning set with one configuration and prints, per condition, the
-# mean and range of the MOS, and the totals (clean mean and minimum, share of within-family
-# pairs of levels in the right order, conditions above clean, wall time).
+# mean and range of the MOS, the clean forms against each talker's clean file, and the totals
+# (clean mean and minimum; clean forms: mean, min, largest drop from the talker's clean file;
+# share of within-family pairs of levels in the right order, over the families of the clean file
+# and of its gated form; conditions above clean; wall time).
 #
 #   calibration/calibrate.sh [CFG] [SET_DIR] [WEXA]
 #       CFG      configuration (default wexa/wexa.cfg)

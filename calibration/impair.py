@@ -79,6 +79,20 @@ def main():
         a, floor, share = active_level(x, rate)
         print(f"{a:.2f} {floor:.2f} {share:.3f}")
         return
+    if cmd == "cut":  # IN SECONDS: where to end an excerpt of at most SECONDS
+        # The whole recording when it is not longer; otherwise the middle of the quietest
+        # 20 ms frame of its last 2 s before SECONDS, so that the excerpt ends in a pause and
+        # not inside a word.
+        x, rate = read(sys.argv[2])
+        most = float(sys.argv[3])
+        if len(x) <= most * rate:
+            print(f"{len(x) / rate:.6f}")
+            return
+        n = rate // 50
+        first, last = int((most - 2) * rate), int(most * rate) - n
+        q = min(range(first, last + 1, n), key=lambda s: sum(v * v for v in x[s:s + n]))
+        print(f"{(q + n // 2) / rate:.6f}")
+        return
     src, dst = sys.argv[2], sys.argv[3]
     args = sys.argv[4:]
     x, rate = read(src)
@@ -125,6 +139,24 @@ def main():
         mid = len(lv) // 2
         q = min(range(len(lv) // 3, 2 * len(lv) // 3), key=lambda i: (lv[i], abs(i - mid)))
         y = x[:q * n] + [0] * int(rate * sec) + x[q * n:]
+    elif cmd == "gate":  # DB HANGOVER_MS: silence suppression without comfort noise
+        # 20 ms frames whose RMS is more than DB below full scale are set to digital zero, except
+        # the frames within HANGOVER_MS after a louder frame.
+        thr = -float(args[0])
+        n = rate // 50
+        hang = int(round(float(args[1]) / 20))
+        y = list(x)
+        keep = 0
+        for s in range(0, len(x), n):
+            f = x[s:s + n]
+            p = sum(v * v for v in f) / len(f)
+            loud = p > 0 and 10 * math.log10(p / (32768.0 ** 2)) > thr
+            if loud:
+                keep = hang
+            elif keep > 0:
+                keep -= 1
+            else:
+                y[s:s + n] = [0] * len(f)
     elif cmd == "echo":  # DELAY_MS GAIN: one delayed copy
         d = int(rate * float(args[0]) / 1000)
         g = float(args[1])

@@ -6,7 +6,8 @@
 #   calibration/make_tuning_set.sh [OUT_DIR]      (default out/tuning)
 #
 # Writes OUT_DIR/wav/<talker>__<condition>.wav and OUT_DIR/manifest.tsv (file, talker, family,
-# level rank; rank 0 is the clean file, or a level that has no quality order). The same call
+# level rank; rank 0 is the clean file, or a level that has no quality order; the family "form"
+# holds the clean forms, which should score as the talker's clean file). The same call
 # gives the same bytes: sox runs with -R (fixed seed) and -D (no dither), and every random
 # choice of impair.py has its seed below.
 set -euo pipefail
@@ -51,13 +52,27 @@ prompts() {
   done
 }
 
-# One 8 kHz excerpt per source, cut to at most 30 s, at -26 dBFS active level.
+# One excerpt per source, at most 30 s and ending in a pause (a longer source is cut at its
+# quietest 20 ms in the 2 s before), at -26 dBFS active level: at 8 kHz in src/ (the talker's
+# clean file) and, made from the same source, at 16 and 48 kHz in src16k/ and src48k/ (the
+# asterisk prompts are 8 kHz recordings, so theirs are upsampled from the prompts).
+wide=(16000:$out/src16k 48000:$out/src48k)
+mkdir -p "$out/src16k" "$out/src48k" "$out/src-nofloor"
+excerpt_at() {  # NAME RATE DIR END then sox input arguments
+  local name=$1 rate=$2 dir=$3 end=$4
+  shift 4
+  $SOX "$@" -b 16 -c 1 "$dir/$name.raw.wav" rate -v "$rate" trim 0 "$end"
+  $imp normalise "$dir/$name.raw.wav" "$dir/$name.wav" -26
+  rm -f "$dir/$name.raw.wav"
+}
 excerpt() {  # NAME then sox input arguments
-  local name=$1
+  local name=$1 w end
   shift
-  $SOX "$@" -b 16 -c 1 "$src/$name.raw.wav" rate -v 8000 trim 0 30
-  $imp normalise "$src/$name.raw.wav" "$src/$name.wav" -26
-  rm -f "$src/$name.raw.wav"
+  $SOX "$@" -b 16 -c 1 "$src/$name.full.wav" rate -v 8000
+  end=$($imp cut "$src/$name.full.wav" 30)
+  rm -f "$src/$name.full.wav"
+  excerpt_at "$name" 8000 "$src" "$end" "$@"
+  for w in "${wide[@]}"; do excerpt_at "$name" "${w%%:*}" "${w#*:}" "$end" "$@"; done
 }
 
 mapfile -t a1 < <(prompts "$ast/es_MX_f_Allison" "vm-")
@@ -81,16 +96,26 @@ text_fr="Bonjour, vous êtes bien au service client. Merci de patienter, un cons
 text_es="Buenos días, ha llamado al servicio de atención. Por favor, no cuelgue. Un agente atenderá su llamada en breve. También puede dejar un mensaje después de la señal, con su nombre y su número."
 text_it="Buongiorno, avete chiamato il servizio clienti. Restate in linea, per favore. Un operatore risponderà a breve. Potete anche lasciare un messaggio dopo il segnale, con il vostro nome e il vostro numero."
 text_pt="Bom dia, ligou para o serviço de apoio. Por favor, aguarde. Um assistente vai atender a sua chamada em breve. Também pode deixar uma mensagem depois do sinal, com o seu nome e o seu número."
+# The same voice without the floor (digital-zero pauses, no dither) is a clean form, in
+# src-nofloor/; at 16 and 48 kHz the floor is made at that rate.
+espeak_floored() {  # NAME RATE DIR TTS_WAV
+  local name=$1 rate=$2 dir=$3 tts=$4 d
+  $SOX "$tts" -b 16 "$dir/$name.rs.wav" rate -v "$rate"
+  d=$(soxi -D "$dir/$name.rs.wav")
+  $SOX -n -r "$rate" -c 1 -b 16 "$dir/$name.floor.wav" synth "$d" pinknoise
+  $imp normalise "$dir/$name.rs.wav" "$dir/$name.n.wav" -26
+  $imp mix "$dir/$name.n.wav" "$dir/$name.raw.wav" "$dir/$name.floor.wav" 40
+  $imp normalise "$dir/$name.raw.wav" "$dir/$name.wav" -26
+  rm -f "$dir/$name.rs.wav" "$dir/$name.floor.wav" "$dir/$name.n.wav" "$dir/$name.raw.wav"
+}
 espeak_voice() {  # NAME VOICE TEXT
-  local name=$1 voice=$2 text=$3 d
+  local name=$1 voice=$2 text=$3 w
   espeak-ng -v "$voice" -s 150 -w "$src/$name.tts.wav" "$text"
+  espeak_floored "$name" 8000 "$src" "$src/$name.tts.wav"
+  for w in "${wide[@]}"; do espeak_floored "$name" "${w%%:*}" "${w#*:}" "$src/$name.tts.wav"; done
   $SOX "$src/$name.tts.wav" -b 16 "$src/$name.8k.wav" rate -v 8000
-  d=$(soxi -D "$src/$name.8k.wav")
-  $SOX -n -r 8000 -c 1 -b 16 "$src/$name.floor.wav" synth "$d" pinknoise
-  $imp normalise "$src/$name.8k.wav" "$src/$name.n.wav" -26
-  $imp mix "$src/$name.n.wav" "$src/$name.raw.wav" "$src/$name.floor.wav" 40
-  $imp normalise "$src/$name.raw.wav" "$src/$name.wav" -26
-  rm -f "$src/$name.tts.wav" "$src/$name.8k.wav" "$src/$name.floor.wav" "$src/$name.n.wav" "$src/$name.raw.wav"
+  $imp normalise "$src/$name.8k.wav" "$out/src-nofloor/$name.wav" -26
+  rm -f "$src/$name.tts.wav" "$src/$name.8k.wav"
 }
 espeak_voice tts-en-m en-us "$text_en"
 espeak_voice tts-en-f en-gb+f3 "$text_en"
@@ -145,6 +170,21 @@ for s in "$src"/*.wav; do
   d=$(soxi -D "$s")
   cp "$s" "${c}clean.wav"
   row "$t" clean clean 0
+
+  # Clean forms (family "form", no quality order): the clean recording as real files often
+  # carry it; each should score as the clean file does. Digital silence at the start, at the
+  # end and at both ends; pauses gated to digital zero (silence suppression without comfort
+  # noise: 20 ms frames more than 45 dB below full scale, 100 ms hangover); the excerpt made at
+  # 16 and 48 kHz; a synthetic voice without its floor.
+  for p in 0.02 0.5 2; do $SOX "$s" "${c}start$p.wav" pad "$p" 0 && row "$t" "start$p" form 0; done
+  for p in 0.02 0.5; do $SOX "$s" "${c}end$p.wav" pad 0 "$p" && row "$t" "end$p" form 0; done
+  $SOX "$s" "${c}ends0.5.wav" pad 0.5 0.5 && row "$t" ends0.5 form 0
+  $imp gate "$s" "${c}gated.wav" 45 100 && row "$t" gated form 0
+  cp "$out/src16k/$t.wav" "${c}rate16k.wav" && row "$t" rate16k form 0
+  cp "$out/src48k/$t.wav" "${c}rate48k.wav" && row "$t" rate48k form 0
+  if [ -f "$out/src-nofloor/$t.wav" ]; then
+    cp "$out/src-nofloor/$t.wav" "${c}nofloor.wav" && row "$t" nofloor form 0
+  fi
 
   make_noise whitenoise "$d" "$out/white.wav"
   make_noise pinknoise "$d" "$out/pink.wav"
@@ -205,6 +245,14 @@ for s in "$src"/*.wav; do
   ladder echodelay echo "@ 0.5" 50 150 300
   ladder repeat repeats "@ 77" 0.02 0.05 0.1 0.2
   ladder deadair deadair "@" 1 3
+  # Dropouts and dead air on the gated form: a zeroed stretch inside speech, or a pause made
+  # longer, must stay apart from the zero pauses themselves.
+  clean_src=$s
+  s=${c}gated.wav
+  ladder gdroplen dropouts "3 @" 40 100 300
+  ladder gdropnum dropouts "@ 100" 1 3 9
+  ladder gdeadair deadair "@" 1 3
+  s=$clean_src
 
   # Level changes: no quality order (rank 0); they should score like the clean file.
   for g in -12 -6 6; do

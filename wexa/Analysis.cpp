@@ -416,8 +416,11 @@ int ProcessFile(const WexaProcessParams& p) {
             std::fprintf(report.Get(), "%s : %s; ", startText, endText);
             average = FPrintfInterval(report.Get(), static_cast<long>(i), poor, uncertain);
         }
+        // Every interval but a shorter last one is a whole interval long.
+        const double length = isLast ? std::min(1.0, (end - start) / L) : 1.0;
         totals.total += 1;
-        totals.sumAverages += average;
+        totals.sumAverages += average * length;
+        totals.lengths += length;
         totals.poor += poor ? 1 : 0;
         totals.uncertain += uncertain ? 1 : 0;
         totals.both += (poor && uncertain) ? 1 : 0;

@@ -207,7 +207,7 @@ double CalculateMOS(const TIntervalTotals& totals, double rate) {
         const long U = totals.uncertain;
         double ratio;
         if (s.IsUseDistance) {
-            ratio = totals.sumAverages / static_cast<double>(T);
+            ratio = totals.sumAverages / totals.lengths;  // above 0 with any interval
         } else if (T - U <= 0 || s.IsUseUncertain) {
             ratio = static_cast<double>(totals.poor) / static_cast<double>(T);
         } else {

@@ -43,7 +43,11 @@ struct TIntervalTotals {
     long poor = 0;       // P
     long uncertain = 0;  // U
     long both = 0;       // B: poor and uncertain
+    // The interval averages, each weighed by its length in intervals (1 for a full one, less
+    // for a shorter last one), and the sum of those lengths: a fault in a last interval of a
+    // few ms then counts for its few ms, not for a whole interval.
     double sumAverages = 0.0;
+    double lengths = 0.0;
 };
 
 // The MOS of the run for a recording of rate Hz.

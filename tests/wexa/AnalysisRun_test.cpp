@@ -651,6 +651,27 @@ TEST(AnalysisRunScoreMap, MosThroughTheMapInSinglePrecision) {
                            "MOS = 3.584616\n");
 }
 
+TEST(AnalysisRunScoreMap, ShortLastIntervalWeighsItsLength) {
+    // 1.40 s at 8000 Hz, silent but for full scale in the last 40 ms: the third and last
+    // interval (1.36 .. 1.40 s, its 4 frames all clipped) is poor with the average 1. In the
+    // mean it weighs 0.04 / 0.68 of a whole interval, so the ratio is 0.04 / 1.40 = 1/35 and
+    // the MOS 5 - 4/35 (a whole interval's weight would give 5 - 4/3 = 3.666667).
+    ScratchDir dir;
+    dir.Write("wexa.cfg",
+              "BOF Common\nIsUseDistance = true\nEOF Common\n"
+              "BOF Detector\nName = Clip\nDetectorType = AmpClipping\nFrameThresh = 0.5\n"
+              "IntThresh = 0.5\nDetThresh = 0.5\nWEXA-Flag = true\nWEXA-Weight = 1\n"
+              "EOF Detector\n");
+    TSamples samples(11200, 0);
+    std::fill(samples.end() - 320, samples.end(), static_cast<short>(32767));
+    dir.Write("in.wav", wexa_test::WavImage(samples, 8000));
+    const TProgramRun run = RunWexa(dir.Path(), kRun + "in.wav");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, Banner() +
+                           "Found 1 poor and 0 Uncertain intervals. Total 3 intervals.\n"
+                           "MOS = 4.885714\n");
+}
+
 // The names in a folder, the test's own capture files left out.
 std::set<std::string> Listing(const std::string& path) {
     std::set<std::string> names;

@@ -249,6 +249,7 @@ protected:
         t.uncertain = U;
         t.both = B;
         t.sumAverages = S;
+        t.lengths = static_cast<double>(T);  // every interval whole
         return t;
     }
 };
