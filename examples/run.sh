@@ -38,9 +38,9 @@ sox -R "$work/speech_16k.wav" -r 8000 "$work/speech_16k_to_8k.wav"
 run_wexa speech_16k_to_8k.wav speech_16k_to_8k.txt
 echo
 echo "Note: speech_16k.wav is speech_8k.wav's speech at 16 kHz; wexa resamples it to 8000 Hz itself,"
-echo "which turns the faint noise between its words into held values that the dead-air detector marks."
-echo "Compare MOS values only between recordings at one rate, and resample to 8000 Hz with sox first"
-echo "(sox call.wav -r 8000 call_8k.wav), as for speech_16k_to_8k.wav above."
+echo "and its conversion differs from sox's in the faint noise between the words, so the three MOS"
+echo "values above differ in their last hundredths. Compare MOS values between recordings at one rate"
+echo "where those matter, and resample to 8000 Hz with sox first (sox call.wav -r 8000 call_8k.wav)."
 run_wexa speech_8k.wav speech_8k.json
 cat "$work/speech_8k.json"
 
