@@ -106,6 +106,18 @@ bool BelowRateFloor(int rate) {
     return true;
 }
 
+// The read, or false when an allocation in it fails. The store's reads name their own
+// allocation failures; what fails here is the 16-bit view.
+template <typename TRead>
+bool ReadWithinMemory(TRead read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        std::fputs("wexa: the recording does not fit in memory\n", stderr);
+        return false;
+    }
+}
+
 bool ReadRecordingUnguarded(const WexaProcessParams& p, CSmartSamples& store) {
     store.SelectChannel(p.channel);
     if (p.stream != nullptr && BelowRateFloor(p.inputRate)) {
@@ -127,26 +139,16 @@ bool ReadRecordingUnguarded(const WexaProcessParams& p, CSmartSamples& store) {
 
 // Reads the recording into store; false (with the message printed) when it cannot be used.
 bool ReadRecording(const WexaProcessParams& p, CSmartSamples& store) {
-    try {
-        return ReadRecordingUnguarded(p, store);
-    } catch (const std::bad_alloc&) {
-        // The reads name their own allocation failures; this one is the 16-bit view's.
-        std::fputs("wexa: the recording does not fit in memory\n", stderr);
-        return false;
-    }
+    return ReadWithinMemory([&] { return ReadRecordingUnguarded(p, store); });
 }
 
 }  // namespace
 
 bool ReadWholeRecording(const std::string& path, CSmartSamples& store) {
-    try {
+    return ReadWithinMemory([&] {
         return store.ReadFromFile(path.c_str(), 0) == 0 && store.GetSampleRate() >= 1 &&
                store.GetShortSamples() != nullptr;
-    } catch (const std::bad_alloc&) {
-        // The read names its own allocation failure; this one is the 16-bit view's.
-        std::fputs("wexa: the recording does not fit in memory\n", stderr);
-        return false;
-    }
+    });
 }
 
 bool IsPoorFrame(const TSProcessorResult& result, double frameThresh) {

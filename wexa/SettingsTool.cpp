@@ -293,9 +293,8 @@ int ScanCfgSections(std::FILE* file, const TCfgSectionReader& reader, const char
         // run would leave a rating that looks complete.
         const std::string name =
             reader.begin.compare(0, 4, "BOF ") == 0 ? reader.begin.substr(4) : reader.begin;
-        std::fflush(stdout);
-        std::fprintf(stderr, "wexa: section '%s' opened in line %ld is not closed; it is ignored\n",
-                     name.c_str(), openedIn);
+        Say("wexa: section '" + name + "' opened in line " + std::to_string(openedIn) +
+            " is not closed; it is ignored\n");
     }
     return 0;
 }

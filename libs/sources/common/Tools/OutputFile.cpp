@@ -205,26 +205,40 @@ std::string TemporaryName() {
 
 // ---- Where a path leads ----
 
+// One step along a chain of links: isLink tells whether current is a symbolic link; true with
+// next set to where it points (resolved against its folder), false when it is none or cannot
+// be read.
+bool NextLink(const std::string& current, bool& isLink, std::string& next) {
+    struct stat info;
+    isLink = lstat(current.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (!isLink) {
+        return false;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), target, sizeof(target) - 1);
+    if (n <= 0) {
+        return false;
+    }
+    target[n] = '\0';
+    next = target[0] == '/' ? std::string(target) : FolderOf(current) + "/" + target;
+    return true;
+}
+
 // The path with each symbolic link of its last component followed, as text (folders above it
 // are left to the kernel): a dangling link gives the file it names, to be created. Empty when
 // the chain loops or grows past the path limit.
 std::string FollowLinks(const std::string& path) {
     std::string current = path;
     for (int i = 0; i < kMaxLinks; ++i) {
-        struct stat info;
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return current;
+        bool isLink = false;
+        std::string next;
+        if (!NextLink(current, isLink, next)) {
+            return isLink ? std::string() : current;
         }
-        char target[PATH_MAX];
-        const ssize_t n = readlink(current.c_str(), target, sizeof(target) - 1);
-        if (n <= 0) {
+        if (next.size() >= PATH_MAX) {
             return std::string();
         }
-        target[n] = '\0';
-        current = target[0] == '/' ? std::string(target) : FolderOf(current) + "/" + target;
-        if (current.size() >= PATH_MAX) {
-            return std::string();
-        }
+        current = next;
     }
     return std::string();
 }
@@ -234,8 +248,10 @@ std::string FollowLinks(const std::string& path) {
 bool ThroughProc(const std::string& path) {
     std::string current = path;
     for (int i = 0; i < kMaxLinks; ++i) {
-        struct stat info;
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        bool isLink = false;
+        std::string next;
+        const bool read = NextLink(current, isLink, next);
+        if (!isLink) {
             return false;
         }
         struct statfs fs;
@@ -243,13 +259,10 @@ bool ThroughProc(const std::string& path) {
             static_cast<long>(fs.f_type) == kProcMagic) {
             return true;
         }
-        char target[PATH_MAX];
-        const ssize_t n = readlink(current.c_str(), target, sizeof(target) - 1);
-        if (n <= 0) {
+        if (!read) {
             return false;
         }
-        target[n] = '\0';
-        current = target[0] == '/' ? std::string(target) : FolderOf(current) + "/" + target;
+        current = next;
     }
     return false;
 }
