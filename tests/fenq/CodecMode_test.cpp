@@ -87,8 +87,14 @@ std::string PairLine(float source, float test) {
     return line;
 }
 
+// One speech file for the whole run, removed when the test program ends.
+struct TSpeechFile {
+    std::string path;
+    ~TSpeechFile() { std::remove(path.c_str()); }
+};
+
 std::string SpeechFile() {
-    static const std::string path = [] {
+    static const TSpeechFile file = [] {
         const std::string p =
             testing::TempDir() + "fenq_codec_" + std::to_string(getpid()) + ".pcm";
         const std::vector<std::int16_t> x =
@@ -97,9 +103,9 @@ std::string SpeechFile() {
         EXPECT_NE(f, nullptr);
         std::fwrite(x.data(), sizeof(std::int16_t), x.size(), f);
         std::fclose(f);
-        return p;
+        return TSpeechFile{p};
     }();
-    return path;
+    return file.path;
 }
 
 TEST(CodecMode, CommandLineNeverLoadsALibrary) {
