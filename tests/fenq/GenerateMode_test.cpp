@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -228,11 +229,17 @@ TEST(GenerateMode, ArtificialSpeech) {
 
     // wexa's SNR detector (the eighteen-detector test configuration: 35 dB over its last 25
     // active frames) finds most intervals clean: the closures before the plosives are its pauses.
+    // wexa appends its summary log to the working folder: a folder of the test's own keeps it
+    // out of the shared temporary folder.
     const std::string report = TempPath("wexa.txt");
-    const std::string command = "cd '" + testing::TempDir() + "' && '" + WEXA_EXE + "' --config '" +
-                                WEXA_CFG + "' --input '" + first + "' --report '" + report +
-                                "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string folder = TempPath("wexa_run");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    const std::string command = "cd '" + folder + "' && '" + WEXA_EXE + "' --config '" + WEXA_CFG +
+                                "' --input '" + first + "' --report '" + report + "' > /dev/null";
+    const int status = std::system(command.c_str());
+    std::remove((folder + "/wexa_report.txt").c_str());
+    rmdir(folder.c_str());
+    ASSERT_EQ(status, 0);
     std::ifstream rows(report);
     auto cellsOf = [](const std::string& text) {
         std::vector<std::string> cells;
